@@ -1,0 +1,93 @@
+#include "TessunAudioProcessor.h"
+
+#include "ui/TessunAudioProcessorEditor.h"
+
+namespace talvoren
+{
+
+namespace
+{
+    const char* const stateTag = "TalvorenSoundsTessun";
+    const char* const volumeAttribute = "previewVolume";
+
+    juce::AudioChannelSet stereoOutputSet()
+    {
+        return juce::AudioChannelSet::channelSetWithChannels ({ juce::AudioChannelSet::left,
+                                                                juce::AudioChannelSet::right });
+    }
+}
+
+TessunAudioProcessor::TessunAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", stereoOutputSet(), true))
+{
+}
+
+TessunAudioProcessor::~TessunAudioProcessor()
+{
+    // A render in progress does not look at the stop request, so this waits for it to finish.
+    // The members then go in reverse order: the pool, the lock, the playback clip, the source.
+    renderPool.removeAllJobs (true, -1);
+}
+
+const juce::String TessunAudioProcessor::getName() const
+{
+    return "Talvoren Tessun";
+}
+
+void TessunAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    outputSampleRate = rate;
+    gainSmoother.reset (rate, 0.02);
+    gainSmoother.setCurrentAndTargetValue (previewGain.load());
+}
+
+void TessunAudioProcessor::releaseResources()
+{
+    previewPlaying = false;
+}
+
+double TessunAudioProcessor::getTailLengthSeconds() const   { return 0.0; }
+bool TessunAudioProcessor::acceptsMidi() const              { return true; }
+bool TessunAudioProcessor::producesMidi() const             { return false; }
+
+juce::AudioProcessorEditor* TessunAudioProcessor::createEditor()
+{
+    return new TessunAudioProcessorEditor (*this);
+}
+
+bool TessunAudioProcessor::hasEditor() const                { return true; }
+int TessunAudioProcessor::getNumPrograms()                  { return 1; }
+int TessunAudioProcessor::getCurrentProgram()               { return 0; }
+void TessunAudioProcessor::setCurrentProgram (int)          {}
+const juce::String TessunAudioProcessor::getProgramName (int) { return {}; }
+void TessunAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void TessunAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement state (stateTag);
+    state.setAttribute (volumeAttribute, (double) previewGain.load());
+    copyXmlToBinary (state, destData);
+}
+
+void TessunAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto state = getXmlFromBinary (data, sizeInBytes);
+
+    if (state != nullptr && state->hasTagName (stateTag))
+        setPreviewGain ((float) state->getDoubleAttribute (volumeAttribute, 1.0));
+}
+
+bool TessunAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == stereoOutputSet()
+        && layouts.getMainInputChannelSet().isDisabled();
+}
+
+} // namespace talvoren
+
+// The entry point JUCE's plug-in client calls when the host creates an instance.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new talvoren::TessunAudioProcessor();
+}

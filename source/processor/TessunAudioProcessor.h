@@ -1,0 +1,115 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+#include "HostTransport.h"
+
+namespace talvoren
+{
+
+/** The processor a host creates for each instance: one stereo output that carries nothing but
+    the catalogue preview, MIDI accepted and ignored, and the preview volume as its only saved
+    setting. All state shared with the audio thread is atomic; the two clips are shared pointers
+    that are only ever loaded and stored atomically. */
+class TessunAudioProcessor : public juce::AudioProcessor
+{
+public:
+    /** Decoded preview audio. Never modified once handed to the processor, only replaced. */
+    struct PreviewClip
+    {
+        juce::AudioBuffer<float> audio;
+        double sampleRate = 44100.0;
+        double bpm = 0.0;        // the sound's catalogue tempo, 0 when unknown
+        bool isLoop = false;
+        bool isOneShot = false;
+    };
+
+    /** A decoded source and the clip to play first; both empty when preparation failed. */
+    struct PreparedPreview
+    {
+        std::shared_ptr<PreviewClip> source;
+        std::shared_ptr<PreviewClip> playback;
+        double renderedBpm = 0.0;
+    };
+
+    TessunAudioProcessor();
+    ~TessunAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Preview playback (message thread unless noted).
+    void startPreview();
+    void seekPreview (double fraction);
+    void stopPreview();
+    void pausePreview();
+    void clearPreview();
+    double getPreviewProgress() const;   // any thread
+    void setRepeatMode (int mode);
+    void setTempoSync (bool on);
+    void setPreviewGain (float volume);  // message thread and host state reader
+    HostTransport getHostTransport() const;
+
+    bool isPreviewPlaying() const noexcept      { return previewPlaying.load(); }
+    bool isWaitingForStart() const noexcept     { return waitingForStart.load(); }
+    float getPreviewGain() const noexcept       { return previewGain.load(); }
+    bool isTempoSyncOn() const noexcept         { return tempoSync.load(); }
+    int getRepeatMode() const noexcept          { return repeatMode.load(); }
+
+    // Preview preparation and rendering.
+    static PreparedPreview preparePreview (const juce::MemoryBlock& fileData, double bpm, bool isLoop,
+                                           bool isOneShot, double syncBpm);
+    static std::shared_ptr<PreviewClip> renderClip (const std::shared_ptr<PreviewClip>& source,
+                                                    double targetBpm, int semitones);
+    bool setPreview (PreparedPreview prepared);
+    bool renderPreview (double hostTempo);
+    void requestPreviewPitch (int semitones);
+
+private:
+    std::atomic<double> hostBpm { 120.0 };
+    std::atomic<double> hostPpqPosition { 0.0 };
+    std::atomic<bool> hostIsPlaying { false };
+    std::atomic<bool> hostPositionAvailable { false };
+    std::atomic<bool> hostWasPlaying { false };
+    std::atomic<double> outputSampleRate { 44100.0 };
+    std::atomic<double> playPosition { 0.0 };
+    std::atomic<float> previewGain { 1.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmoother { 1.0f };
+    std::atomic<bool> previewPlaying { false };
+    std::atomic<bool> previewActive { false };
+    std::atomic<bool> waitingForStart { false };
+    std::atomic<double> nextStartBeat { 0.0 };
+    std::atomic<bool> tempoSync { true };
+    std::atomic<int> repeatMode { 0 };
+    std::atomic<double> renderedBpm { 0.0 };
+    std::atomic<int> requestedPitch { 0 };
+    std::atomic<int> renderedPitch { 0 };
+    std::shared_ptr<PreviewClip> sourceClip;
+    std::shared_ptr<PreviewClip> playbackClip;
+    juce::CriticalSection renderLock;
+    std::atomic<bool> renderJobPending { false };
+    juce::ThreadPool renderPool { 1 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessunAudioProcessor)
+};
+
+} // namespace talvoren

@@ -1,0 +1,121 @@
+// Reads the module's VST3 factory directly, as a host's scanner does, and checks the identity it
+// reports: vendor fields, both classes, their identifiers and version strings.
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <pluginterfaces/base/ipluginbase.h>
+
+#include <dlfcn.h>
+
+namespace
+{
+
+using Steinberg::IPluginFactory;
+using Steinberg::IPluginFactory2;
+using Steinberg::PClassInfo;
+using Steinberg::PClassInfo2;
+using Steinberg::PFactoryInfo;
+
+juce::File moduleBinary()
+{
+    return juce::File (TESSUN_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux/Talvoren Tessun.so");
+}
+
+// The VST2-compatible identifier: "VS", 'T' (component) or 'E' (controller), the plug-in code and
+// the first nine letters of the lower-cased name. Windows stores it in GUID byte order; VST3 uses
+// plain byte order elsewhere.
+std::array<char, 16> expectedClassId (char kind)
+{
+    std::array<char, 16> id { 'V', 'S', kind, 'T', 'v', 'T', 's', 't', 'a', 'l', 'v', 'o', 'r', 'e', 'n', ' ' };
+   #if JUCE_WINDOWS
+    std::swap (id[0], id[3]);
+    std::swap (id[1], id[2]);
+    std::swap (id[4], id[5]);
+    std::swap (id[6], id[7]);
+   #endif
+    return id;
+}
+
+class FactoryIdentity : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        handle = dlopen (moduleBinary().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (handle, nullptr) << dlerror();
+
+        using EntryFn = bool (*) (void*);
+        auto moduleEntry = reinterpret_cast<EntryFn> (dlsym (handle, "ModuleEntry"));
+        ASSERT_NE (moduleEntry, nullptr);
+        ASSERT_TRUE (moduleEntry (handle));
+
+        using FactoryFn = IPluginFactory* (*)();
+        auto getFactory = reinterpret_cast<FactoryFn> (dlsym (handle, "GetPluginFactory"));
+        ASSERT_NE (getFactory, nullptr);
+        factory = getFactory();
+        ASSERT_NE (factory, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (factory != nullptr)
+            factory->release();
+
+        if (handle != nullptr)
+        {
+            using ExitFn = bool (*)();
+            if (auto moduleExit = reinterpret_cast<ExitFn> (dlsym (handle, "ModuleExit")))
+                moduleExit();
+            dlclose (handle);
+        }
+    }
+
+    void* handle = nullptr;
+    IPluginFactory* factory = nullptr;
+};
+
+TEST_F (FactoryIdentity, FactoryNamesTheVendorAndItsAddresses)
+{
+    PFactoryInfo info {};
+    ASSERT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
+
+    EXPECT_STREQ (info.vendor, "Talvoren");
+    EXPECT_STREQ (info.url, TESSUN_SERVICE_URL);
+    EXPECT_STREQ (info.email, TESSUN_SUPPORT_EMAIL);
+    EXPECT_EQ (info.flags, PFactoryInfo::kUnicode);
+    EXPECT_EQ (sizeof (info.url), 256u);
+    EXPECT_EQ (sizeof (info.email), 128u);
+}
+
+TEST_F (FactoryIdentity, ExportsTheComponentAndTheControllerWithVst2CompatibleIds)
+{
+    ASSERT_EQ (factory->countClasses(), 2);
+
+    Steinberg::FUnknownPtr<IPluginFactory2> factory2 (factory);
+    ASSERT_TRUE (factory2);
+
+    struct Expected { const char* category; char kind; };
+    const Expected expected[] = { { "Audio Module Class", 'T' }, { "Component Controller Class", 'E' } };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        PClassInfo2 info {};
+        ASSERT_EQ (factory2->getClassInfo2 (i, &info), Steinberg::kResultOk);
+
+        EXPECT_STREQ (info.category, expected[i].category);
+        EXPECT_STREQ (info.name, "Talvoren Tessun");
+        EXPECT_STREQ (info.vendor, "Talvoren");
+        EXPECT_STREQ (info.version, "0.1.1");
+        EXPECT_STREQ (info.sdkVersion, "VST 3.8.0");
+        EXPECT_STREQ (info.subCategories, "Instrument|Synth");
+        EXPECT_EQ (info.classFlags, 2u);
+        EXPECT_EQ (info.cardinality, (Steinberg::int32) PClassInfo::kManyInstances);
+
+        const auto id = expectedClassId (expected[i].kind);
+        EXPECT_EQ (juce::String::toHexString (info.cid, 16, 0), juce::String::toHexString (id.data(), 16, 0))
+            << expected[i].category;
+    }
+}
+
+} // namespace

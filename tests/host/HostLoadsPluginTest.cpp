@@ -1,0 +1,178 @@
+// Loads the built VST3 bundle through JUCE's VST3 hosting, as a DAW would, and checks what a host
+// sees of it: its description, its buses, its output and its saved state.
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+
+bool containsBytes (const juce::MemoryBlock& block, const char* text)
+{
+    const auto* begin = static_cast<const char*> (block.getData());
+    const auto* end = begin + block.getSize();
+    return std::search (begin, end, text, text + std::strlen (text)) != end;
+}
+
+const char* const bundlePath = TESSUN_VST3_BUNDLE;
+
+class HostLoadsPlugin : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        format().findAllTypesForFile (found, bundlePath);
+        ASSERT_EQ (found.size(), 1) << "no single plug-in class in " << bundlePath;
+        description = *found[0];
+    }
+
+    static juce::VST3PluginFormat& format()
+    {
+        static juce::VST3PluginFormat vst3;
+        return vst3;
+    }
+
+    static std::unique_ptr<juce::AudioPluginInstance> createInstance()
+    {
+        juce::String error;
+        auto instance = format().createInstanceFromDescription (description, 48000.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    static inline juce::PluginDescription description;
+};
+
+TEST_F (HostLoadsPlugin, DescribesAnInstrumentWithAStereoOutput)
+{
+    EXPECT_EQ (description.name, "Talvoren Tessun");
+    EXPECT_EQ (description.manufacturerName, "Talvoren");
+    EXPECT_EQ (description.version, "0.1.1");
+    EXPECT_EQ (description.category, "Instrument|Synth");
+    EXPECT_TRUE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 0);
+    EXPECT_EQ (description.numOutputChannels, 2);
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+}
+
+TEST_F (HostLoadsPlugin, InstanceTakesMidiAndPlaysSilenceWithoutAPreview)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    EXPECT_EQ (instance->getName(), "Talvoren Tessun");
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 0);
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
+    ASSERT_EQ (instance->getBusCount (false), 1);
+    EXPECT_EQ (instance->getBus (false, 0)->getName(), "Output");
+
+    instance->prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 512);
+
+        instance->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (buffer.getMagnitude (ch, 0, 512), 0.0f) << "block " << block << " channel " << ch;
+    }
+
+    instance->releaseResources();
+}
+
+// Finds the processor's own state block (magic "VC2!") inside the component state that the host
+// keeps, and replaces it with one that carries another volume. The VST2-style bank header in
+// front of it records the block's size, so both size fields are rewritten too.
+juce::MemoryBlock withPreviewVolume (const juce::MemoryBlock& componentState, const juce::String& volume)
+{
+    const auto* bytes = static_cast<const char*> (componentState.getData());
+    const auto size = (int) componentState.getSize();
+
+    int blockStart = -1;
+    for (int i = 0; i + 8 <= size; ++i)
+        if (std::memcmp (bytes + i, "VC2!", 4) == 0) { blockStart = i; break; }
+
+    if (blockStart < 160 + 16)
+        return {};
+
+    const auto oldBlockSize = (int) juce::ByteOrder::littleEndianInt (bytes + blockStart + 4) + 9;
+
+    juce::MemoryBlock newBlock;
+    juce::XmlElement xml ("TalvorenSoundsTessun");
+    xml.setAttribute ("previewVolume", volume);
+    juce::AudioProcessor::copyXmlToBinary (xml, newBlock);
+
+    juce::MemoryBlock result;
+    result.append (bytes, (size_t) blockStart);
+    result.append (newBlock.getData(), newBlock.getSize());
+    result.append (bytes + blockStart + oldBlockSize, (size_t) (size - blockStart - oldBlockSize));
+
+    auto* bank = static_cast<char*> (result.getData()) + blockStart - 160;
+    auto writeBigEndian = [] (char* at, juce::uint32 value)
+    {
+        const auto be = juce::ByteOrder::swapIfLittleEndian (value);
+        std::memcpy (at, &be, 4);
+    };
+    writeBigEndian (bank + 4, (juce::uint32) (160 - 8 + newBlock.getSize()));
+    writeBigEndian (bank + 156, (juce::uint32) newBlock.getSize());
+    return result;
+}
+
+TEST_F (HostLoadsPlugin, PreviewVolumeSurvivesTheHostsStateRoundTrip)
+{
+    auto first = createInstance();
+    ASSERT_NE (first, nullptr);
+
+    juce::MemoryBlock hostState;
+    first->getStateInformation (hostState);
+
+    // The host's own wrapper: XML around the component's base-64 state.
+    auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    ASSERT_NE (hostXml, nullptr);
+    auto* component = hostXml->getChildByName ("IComponent");
+    ASSERT_NE (component, nullptr);
+
+    juce::MemoryBlock componentState;
+    ASSERT_TRUE (componentState.fromBase64Encoding (component->getAllSubText()));
+    ASSERT_TRUE (containsBytes (componentState, "previewVolume=\"1.0\""));
+
+    const auto quieter = withPreviewVolume (componentState, "0.25");
+    ASSERT_GT (quieter.getSize(), 0u);
+    component->deleteAllTextElements();
+    component->addTextElement (quieter.toBase64Encoding());
+
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*hostXml, edited);
+
+    auto second = createInstance();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (edited.getData(), (int) edited.getSize());
+
+    juce::MemoryBlock restored;
+    second->getStateInformation (restored);
+    auto restoredXml = juce::AudioProcessor::getXmlFromBinary (restored.getData(), (int) restored.getSize());
+    ASSERT_NE (restoredXml, nullptr);
+    juce::MemoryBlock restoredComponent;
+    ASSERT_TRUE (restoredComponent.fromBase64Encoding (restoredXml->getChildByName ("IComponent")->getAllSubText()));
+
+    EXPECT_TRUE (containsBytes (restoredComponent, "previewVolume=\"0.25\""));
+    EXPECT_FALSE (containsBytes (restoredComponent, "previewVolume=\"1.0\""));
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}
