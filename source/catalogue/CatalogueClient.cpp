@@ -1,0 +1,71 @@
+#include "CatalogueClient.h"
+
+namespace talvoren
+{
+
+CatalogueClient::CatalogueClient (juce::URL serviceBaseUrl)
+    : baseUrl (std::move (serviceBaseUrl))
+{
+}
+
+void CatalogueClient::setToken (const juce::String& newToken) { token = newToken.trim(); }
+void CatalogueClient::clearToken() { token.clear(); }
+bool CatalogueClient::isSignedIn() const { return token.isNotEmpty(); }
+
+juce::String CatalogueClient::authorizationHeader() const
+{
+    if (token.isEmpty())
+        return {};
+    return "Authorization: Token " + token;
+}
+
+juce::URL CatalogueClient::filtersUrl() const { return baseUrl.getChildURL ("api/v1/samples/search/filters/"); }
+juce::URL CatalogueClient::tokenAuthUrl() const { return baseUrl.getChildURL ("api-token-auth/"); }
+
+juce::URL CatalogueClient::sampleDownloadUrl (juce::int64 sampleId) const
+{
+    return baseUrl.getChildURL ("api/v1/commerce/download/" + juce::String (sampleId) + "/");
+}
+
+juce::var performRequest (const juce::URL& url,
+                          juce::URL::ParameterHandling parameterHandling,
+                          const juce::String& extraHeaders,
+                          int& status,
+                          juce::String& error)
+{
+    status = 0;
+    auto options = juce::URL::InputStreamOptions (parameterHandling)
+                       .withConnectionTimeoutMs (15000)
+                       .withNumRedirectsToFollow (3)
+                       .withStatusCode (&status)
+                       .withExtraHeaders (extraHeaders);
+
+    auto stream = url.createInputStream (options);
+    if (stream == nullptr)
+    {
+        error = catalogueTexts::unableToConnect;
+        return {};
+    }
+
+    auto parsed = juce::JSON::parse (stream->readEntireStreamAsString());
+    if (parsed.isVoid())
+        error = status >= 400 ? catalogueTexts::serverRejected : catalogueTexts::invalidResponse;
+
+    stream.reset();
+    return parsed;
+}
+
+void addParameterIfNotEmpty (juce::URL& url, const juce::String& name, const juce::String& value)
+{
+    if (value.isNotEmpty())
+        url = url.withParameter (name, value);
+}
+
+void addListParameter (juce::URL& url, const juce::String& name, const juce::StringArray& values)
+{
+    for (const auto& value : values)
+        if (value.isNotEmpty())
+            url = url.withParameter (name, value);
+}
+
+} // namespace talvoren
