@@ -76,6 +76,8 @@ struct VolumeCase
     float expected;
 };
 
+void PrintTo (const VolumeCase& c, std::ostream* os)   { *os << c.xml; }
+
 class ProcessorStateReading : public ::testing::TestWithParam<VolumeCase> {};
 
 TEST_P (ProcessorStateReading, RestoresTheVolumeAsTheRulesSay)
