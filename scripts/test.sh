@@ -6,7 +6,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSUN_TEST_BUILD_DIR:-$root/build-tests}"
 jobs="${TESSUN_JOBS:-$(nproc)}"
 # Test builds never name a host outside this machine; the tests start their own local service.
-test_service_url="http://127.0.0.1:8765"
+test_service_url="http://127.0.0.1:9"
 
 "$root/scripts/install-deps.sh"
 
