@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace talvoren
+{
+
+/** "Downloads/Talvoren Sounds" under the user profile folder, computed afresh on every call so
+    that a changed profile location is always followed. */
+juce::File downloadsFolder();
+
+/** The name a purchased sample is saved under: the identifier, "-" and the service's file name
+    made legal for the file system (so it can never leave the downloads folder). */
+juce::String sampleFileName (juce::int64 sampleId, const juce::String& serviceFileName);
+
+/** The name a purchased pack archive is saved under: "pack-", the identifier, "-" and the
+    service's file name made legal for the file system. */
+juce::String packFileName (juce::int64 packId, const juce::String& serviceFileName);
+
+/** The first non-empty audio file of this sample in the downloads folder, or an empty File. */
+juce::File findDownloadedSample (juce::int64 sampleId);
+
+/** The first non-empty archive of this pack in the downloads folder, or an empty File. */
+juce::File findDownloadedPack (juce::int64 packId);
+
+/** True when the path names something that is not a folder; unreadable paths count as folders. */
+bool isExistingNonFolder (const juce::File& file);
+
+} // namespace talvoren

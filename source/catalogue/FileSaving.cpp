@@ -1,0 +1,120 @@
+#include "FileSaving.h"
+
+#include <memory>
+
+namespace talvoren
+{
+namespace
+{
+constexpr int copyChunkBytes = 65536;
+constexpr int fileBufferBytes = 32768;
+constexpr int fileConnectionTimeoutMs = 30000;
+
+// A web stream that ends because its connection broke also reports itself exhausted; only an
+// end without a transfer error counts as the end of the body.
+bool endedCleanly (juce::InputStream& source)
+{
+    if (! source.isExhausted())
+        return false;
+
+    if (auto* web = dynamic_cast<juce::WebInputStream*> (&source))
+        return ! web->isError();
+
+    return true;
+}
+} // namespace
+
+juce::int64 copyStreamToFile (juce::InputStream& source,
+                              juce::FileOutputStream& target,
+                              const std::function<void (double)>& progress)
+{
+    const auto total = source.getTotalLength();
+
+    if (progress)
+        progress (total <= 0 ? -1.0 : 0.0);
+
+    juce::HeapBlock<char> chunk (copyChunkBytes);
+    juce::int64 written = 0;
+
+    for (;;)
+    {
+        int filled = 0;
+        bool readFailed = false;
+
+        while (filled < copyChunkBytes)
+        {
+            auto got = source.read (chunk + filled, copyChunkBytes - filled);
+
+            if (got < 0)
+            {
+                readFailed = true;
+                break;
+            }
+
+            if (got == 0)
+                break;
+
+            filled += got;
+        }
+
+        if (readFailed || filled == 0)
+            return written;
+
+        if (! target.write (chunk, (size_t) filled))
+            return -1;
+
+        written += filled;
+
+        if (progress && total > 0)
+            progress (juce::jmin ((double) written / (double) total, 0.99));
+    }
+}
+
+bool copyCompleteBody (juce::InputStream& body,
+                       juce::FileOutputStream& target,
+                       const std::function<void (double)>& progress)
+{
+    const auto announced = body.getTotalLength();
+    const auto copied = copyStreamToFile (body, target, progress);
+    target.flush();
+
+    if (copied < 1 || target.getStatus().failed())
+        return false;
+
+    return announced < 0 ? endedCleanly (body) : copied == announced;
+}
+
+bool saveThroughTemporaryFile (const juce::URL& fileUrl,
+                               const juce::String& extraHeaders,
+                               const juce::File& target,
+                               const std::function<void (double)>& progress,
+                               int& status)
+{
+    juce::TemporaryFile temporary (target);
+
+    // Declared after the temporary file, so it is closed before that file is deleted.
+    auto output = std::make_unique<juce::FileOutputStream> (temporary.getFile(), fileBufferBytes);
+
+    if (output->failedToOpen())
+        output.reset();
+
+    status = 0;
+    auto body = fileUrl.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                               .withConnectionTimeoutMs (fileConnectionTimeoutMs)
+                                               .withNumRedirectsToFollow (0)
+                                               .withStatusCode (&status)
+                                               .withExtraHeaders (extraHeaders));
+
+    // A stream that never connected reports no status of its own.
+    status = juce::jmax (0, status);
+
+    if (output == nullptr || body == nullptr || status != 200)
+        return false;
+
+    const bool complete = copyCompleteBody (*body, *output, progress);
+    output.reset();
+
+    return complete && temporary.overwriteTargetFileWithTemporary();
+}
+
+} // namespace talvoren

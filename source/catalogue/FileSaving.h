@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace talvoren
+{
+
+/** Copies the source into the target in 64 KiB chunks. The progress callback (optional) hears
+    -1.0 once when the source announces no length, else 0.0 and then the share received after
+    each chunk, at most 0.99. Returns the bytes written, or -1 when a write failed; a failed read
+    ends the copy without writing that chunk. */
+juce::int64 copyStreamToFile (juce::InputStream& source,
+                              juce::FileOutputStream& target,
+                              const std::function<void (double)>& progress);
+
+/** Copies the whole body into the target and tells whether it is complete: at least one byte,
+    no write error, and either all of the announced length or, without one, a source that ended
+    cleanly. The target is flushed but stays open. */
+bool copyCompleteBody (juce::InputStream& body,
+                       juce::FileOutputStream& target,
+                       const std::function<void (double)>& progress);
+
+/** Requests the file with a GET (30 s to connect, no redirects followed) and saves it at the
+    target through a temporary file beside it, so that the target changes only when the whole
+    body has arrived. status receives the answer's status, 0 when none came. */
+bool saveThroughTemporaryFile (const juce::URL& fileUrl,
+                               const juce::String& extraHeaders,
+                               const juce::File& target,
+                               const std::function<void (double)>& progress,
+                               int& status);
+
+} // namespace talvoren

@@ -1,0 +1,330 @@
+#include "MediaCache.h"
+#include "MediaCacheDetail.h"
+
+#include <atomic>
+#include <map>
+#include <new>
+
+namespace talvoren
+{
+namespace media_cache_detail
+{
+namespace
+{
+constexpr int imageConnectionTimeoutMs = 10000;
+constexpr int audioConnectionTimeoutMs = 15000;
+constexpr int mediaRedirectsToFollow = 5;
+constexpr int audioChunkBytes = 32768;
+constexpr int slotPollIntervalMs = 10;
+
+struct ImageCache
+{
+    ImageCache()
+    {
+        // JUCE's leak counters for images are made on first use; making them here, before this
+        // cache is complete, lets them outlive it, so the entries released at exit are not
+        // reported as leaks.
+        juce::Image primer (juce::Image::ARGB, 1, 1, false);
+    }
+
+    juce::CriticalSection imageCacheLock;
+    std::map<juce::String, juce::Image> imageCache;
+};
+
+struct AudioCache
+{
+    AudioCache()
+    {
+        juce::MemoryBlock primer (1);  // see ImageCache
+    }
+
+    juce::CriticalSection audioCacheLock;
+    std::map<juce::String, std::shared_ptr<juce::MemoryBlock>> audioCache;
+    juce::int64 audioCacheBytes = 0;  // only under audioCacheLock
+};
+
+ImageCache& images()
+{
+    static ImageCache cache;
+    return cache;
+}
+
+AudioCache& audio()
+{
+    static AudioCache cache;
+    return cache;
+}
+
+std::atomic<int>& activeAudioDownloadCounter()
+{
+    static std::atomic<int> activeAudioDownloads { 0 };
+    return activeAudioDownloads;
+}
+
+// Gives the slot back on every way out of a fetch, an exception included.
+struct AudioDownloadSlot
+{
+    ~AudioDownloadSlot() { releaseAudioDownloadSlot(); }
+};
+
+std::unique_ptr<juce::InputStream> openMedia (const juce::URL& url, int timeoutMs, const char* accept, int& status)
+{
+    status = 0;
+    return url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                      .withConnectionTimeoutMs (timeoutMs)
+                                      .withNumRedirectsToFollow (mediaRedirectsToFollow)
+                                      .withStatusCode (&status)
+                                      .withExtraHeaders (accept));
+}
+
+bool isSuccess (int status)
+{
+    return status >= 200 && status <= 299;
+}
+} // namespace
+
+juce::Image findImage (const juce::String& key)
+{
+    auto& cache = images();
+    const juce::ScopedLock lock (cache.imageCacheLock);
+    auto found = cache.imageCache.find (key);
+    return found != cache.imageCache.end() ? found->second : juce::Image();
+}
+
+void storeImage (const juce::String& key, const juce::Image& image)
+{
+    auto& cache = images();
+    const juce::ScopedLock lock (cache.imageCacheLock);
+
+    if (cache.imageCache.size() >= maxCachedImages)
+        cache.imageCache.erase (cache.imageCache.begin());
+
+    cache.imageCache.emplace (key, image);
+}
+
+std::vector<juce::String> cachedImageKeys()
+{
+    auto& cache = images();
+    const juce::ScopedLock lock (cache.imageCacheLock);
+    std::vector<juce::String> keys;
+
+    for (const auto& entry : cache.imageCache)
+        keys.push_back (entry.first);
+
+    return keys;
+}
+
+std::shared_ptr<juce::MemoryBlock> findAudio (const juce::String& key)
+{
+    auto& cache = audio();
+    const juce::ScopedLock lock (cache.audioCacheLock);
+    auto found = cache.audioCache.find (key);
+    return found != cache.audioCache.end() ? found->second : nullptr;
+}
+
+std::shared_ptr<juce::MemoryBlock> storeAudio (const juce::String& key, std::shared_ptr<juce::MemoryBlock> block)
+{
+    auto& cache = audio();
+    const juce::ScopedLock lock (cache.audioCacheLock);
+
+    if (auto found = cache.audioCache.find (key); found != cache.audioCache.end())
+        return found->second;
+
+    const auto size = (juce::int64) block->getSize();
+
+    while (! cache.audioCache.empty() && cache.audioCacheBytes + size > maxCachedAudioBytes)
+    {
+        cache.audioCacheBytes -= (juce::int64) cache.audioCache.begin()->second->getSize();
+        cache.audioCache.erase (cache.audioCache.begin());
+    }
+
+    cache.audioCache.emplace (key, block);
+    cache.audioCacheBytes += size;
+    return block;
+}
+
+std::vector<juce::String> cachedAudioKeys()
+{
+    auto& cache = audio();
+    const juce::ScopedLock lock (cache.audioCacheLock);
+    std::vector<juce::String> keys;
+
+    for (const auto& entry : cache.audioCache)
+        keys.push_back (entry.first);
+
+    return keys;
+}
+
+juce::int64 cachedAudioBytes()
+{
+    auto& cache = audio();
+    const juce::ScopedLock lock (cache.audioCacheLock);
+    return cache.audioCacheBytes;
+}
+
+std::shared_ptr<juce::MemoryBlock> readAudioBody (juce::InputStream& body, const std::function<bool()>& isCancelled)
+{
+    auto block = std::make_shared<juce::MemoryBlock>();
+    juce::HeapBlock<char> chunk (audioChunkBytes);
+
+    if (! body.isExhausted())
+    {
+        for (;;)
+        {
+            if (isCancelled())
+                return nullptr;
+
+            int filled = 0;
+
+            while (filled < audioChunkBytes)
+            {
+                auto got = body.read (chunk + filled, audioChunkBytes - filled);
+
+                if (got <= 0)
+                    break;
+
+                filled += got;
+            }
+
+            if (filled < 1)
+                break;
+
+            // Tested before appending, so no more than the limit is ever held for one preview.
+            if ((juce::int64) block->getSize() + filled > maxCachedAudioBytes)
+                return nullptr;
+
+            block->append (chunk, (size_t) filled);
+
+            if (body.isExhausted())
+                break;
+        }
+    }
+
+    if (isCancelled() || block->isEmpty())
+        return nullptr;
+
+    const auto announced = body.getTotalLength();
+
+    if (announced >= 0 && (juce::int64) block->getSize() != announced)
+        return nullptr;
+
+    return block;
+}
+
+int activeAudioDownloads()
+{
+    return activeAudioDownloadCounter().load();
+}
+
+bool takeAudioDownloadSlot (const std::function<bool()>& isCancelled)
+{
+    auto& active = activeAudioDownloadCounter();
+
+    for (;;)
+    {
+        auto seen = active.load();
+
+        if (seen < maxAudioDownloads && active.compare_exchange_strong (seen, seen + 1))
+            return true;
+
+        if (isCancelled())
+            return false;
+
+        juce::Thread::sleep (slotPollIntervalMs);
+    }
+}
+
+void releaseAudioDownloadSlot()
+{
+    activeAudioDownloadCounter().fetch_sub (1);
+}
+
+void clearCachesForTesting()
+{
+    {
+        auto& cache = images();
+        const juce::ScopedLock lock (cache.imageCacheLock);
+        cache.imageCache.clear();
+    }
+
+    auto& cache = audio();
+    const juce::ScopedLock lock (cache.audioCacheLock);
+    cache.audioCache.clear();
+    cache.audioCacheBytes = 0;
+}
+
+} // namespace media_cache_detail
+
+juce::Image fetchImage (const juce::URL& url)
+{
+    using namespace media_cache_detail;
+
+    if (url.toString (false).isEmpty())
+        return {};
+
+    const auto key = url.toString (true);
+
+    if (auto cached = findImage (key); cached.isValid())
+        return cached;
+
+    int status = 0;
+    auto stream = openMedia (url, imageConnectionTimeoutMs, "Accept: image/*\r\n", status);
+
+    if (stream == nullptr || ! isSuccess (status))
+        return {};
+
+    juce::MemoryBlock body;
+    stream->readIntoMemoryBlock (body);
+    stream.reset();
+
+    auto image = juce::ImageFileFormat::loadFrom (body.getData(), body.getSize());
+
+    if (image.isValid())
+        storeImage (key, image);
+
+    return image;
+}
+
+std::shared_ptr<juce::MemoryBlock> fetchAudio (const juce::URL& url, const std::function<bool()>& isCancelled)
+{
+    using namespace media_cache_detail;
+
+    if (url.toString (false).isEmpty() || isCancelled())
+        return nullptr;
+
+    const auto key = url.toString (true);
+
+    if (auto cached = findAudio (key))
+        return cached;
+
+    if (! takeAudioDownloadSlot (isCancelled))
+        return nullptr;
+
+    const AudioDownloadSlot slot;
+
+    try
+    {
+        if (isCancelled())
+            return nullptr;
+
+        int status = 0;
+        auto stream = openMedia (url, audioConnectionTimeoutMs, "Accept: audio/*\r\n", status);
+
+        if (stream == nullptr || ! isSuccess (status))
+            return nullptr;
+
+        auto block = readAudioBody (*stream, isCancelled);
+
+        if (block == nullptr)
+            return nullptr;
+
+        return storeAudio (key, std::move (block));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A preview too large for the memory at hand is simply not there.
+        return nullptr;
+    }
+}
+
+} // namespace talvoren

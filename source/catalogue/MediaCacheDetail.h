@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The steps of the media fetchers, apart from their requests, so that the caches' bounds and
+// the download limit can be exercised with exact sizes and without a network.
+namespace talvoren::media_cache_detail
+{
+
+constexpr size_t maxCachedImages = 256;
+constexpr juce::int64 maxCachedAudioBytes = 64 * 1024 * 1024;
+constexpr int maxAudioDownloads = 3;
+
+/** The cached image for the key, or a null image. */
+juce::Image findImage (const juce::String& key);
+
+/** Caches an image as a fetch does: when full, the entry with the smallest key goes first; an
+    entry already held under the key stays. */
+void storeImage (const juce::String& key, const juce::Image& image);
+
+/** The keys of the image cache in order. */
+std::vector<juce::String> cachedImageKeys();
+
+/** The cached block for the key, or null. */
+std::shared_ptr<juce::MemoryBlock> findAudio (const juce::String& key);
+
+/** Caches a block as a fetch does: evicts from the smallest key until it fits, and returns the
+    block now held under the key (one cached meanwhile by another fetch wins). */
+std::shared_ptr<juce::MemoryBlock> storeAudio (const juce::String& key, std::shared_ptr<juce::MemoryBlock> block);
+
+/** The keys of the audio cache in order, and the sum of their block sizes. */
+std::vector<juce::String> cachedAudioKeys();
+juce::int64 cachedAudioBytes();
+
+/** Reads a preview body in 32 KiB chunks: null when cancelled, empty, over the cache limit or
+    shorter or longer than an announced length. */
+std::shared_ptr<juce::MemoryBlock> readAudioBody (juce::InputStream& body, const std::function<bool()>& isCancelled);
+
+/** The number of preview downloads running in the process. */
+int activeAudioDownloads();
+
+/** Waits (polling every 10 ms) until fewer than three downloads run and takes a slot; false,
+    without a slot, when isCancelled says so while waiting. */
+bool takeAudioDownloadSlot (const std::function<bool()>& isCancelled);
+
+/** Gives back a slot taken by takeAudioDownloadSlot. */
+void releaseAudioDownloadSlot();
+
+/** Empties both caches, so that each test starts from a known state. */
+void clearCachesForTesting();
+
+} // namespace talvoren::media_cache_detail

@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include "DownloadsStreamTestSupport.h"
+#include "catalogue/MediaCache.h"
+#include "catalogue/MediaCacheDetail.h"
+#include "support/LocalService.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace talvoren
+{
+namespace
+{
+namespace detail = media_cache_detail;
+using testsupport::patternBytes;
+using testsupport::ScriptedInputStream;
+
+constexpr juce::int64 mebibyte = 1024 * 1024;
+
+auto never = [] { return false; };
+
+std::shared_ptr<juce::MemoryBlock> blockOf (juce::int64 size)
+{
+    return std::make_shared<juce::MemoryBlock> ((size_t) size);
+}
+
+// Cache bounds, checked with exact sizes through the steps the fetchers use.
+class MediaCacheBoundsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { detail::clearCachesForTesting(); }
+    void TearDown() override { detail::clearCachesForTesting(); }
+};
+
+TEST_F (MediaCacheBoundsTest, AFullImageCacheDropsTheSmallestKeyOnce)
+{
+    const juce::Image image (juce::Image::RGB, 1, 1, true);
+    for (int i = 0; i < 256; ++i)
+        detail::storeImage ("k" + juce::String (i).paddedLeft ('0', 3), image);
+
+    detail::storeImage ("z", image);
+
+    auto keys = detail::cachedImageKeys();
+    ASSERT_EQ (keys.size(), 256u);
+    EXPECT_EQ (keys.front(), "k001");
+    EXPECT_EQ (keys.back(), "z");
+}
+
+TEST_F (MediaCacheBoundsTest, AnImageAlreadyCachedIsNotReplaced)
+{
+    const juce::Image first (juce::Image::RGB, 1, 1, true);
+    const juce::Image second (juce::Image::RGB, 2, 2, true);
+
+    detail::storeImage ("same", first);
+    detail::storeImage ("same", second);
+
+    EXPECT_EQ (detail::findImage ("same"), first);
+}
+
+TEST_F (MediaCacheBoundsTest, ExactlyTheLimitIsKeptAndEvictsEverythingElse)
+{
+    detail::storeAudio ("a", blockOf (mebibyte));
+    detail::storeAudio ("b", blockOf (mebibyte));
+
+    ScriptedInputStream atLimit (juce::MemoryBlock ((size_t) detail::maxCachedAudioBytes), true);
+    auto body = detail::readAudioBody (atLimit, never);
+    ASSERT_NE (body, nullptr);
+    EXPECT_EQ ((juce::int64) body->getSize(), detail::maxCachedAudioBytes);
+
+    EXPECT_EQ (detail::storeAudio ("z", body), body);
+    EXPECT_EQ (detail::cachedAudioKeys(), std::vector<juce::String> { "z" });
+    EXPECT_EQ (detail::cachedAudioBytes(), detail::maxCachedAudioBytes);
+
+    body.reset();
+    ScriptedInputStream overLimit (juce::MemoryBlock ((size_t) detail::maxCachedAudioBytes + 1), false);
+    EXPECT_EQ (detail::readAudioBody (overLimit, never), nullptr);
+}
+
+TEST_F (MediaCacheBoundsTest, AnInsertEvictsFromTheSmallestKeyUntilItFits)
+{
+    for (int i = 0; i < 60; ++i)
+        detail::storeAudio ("k" + juce::String (i).paddedLeft ('0', 2), blockOf (mebibyte));
+    ASSERT_EQ (detail::cachedAudioBytes(), 60 * mebibyte);
+
+    detail::storeAudio ("new", blockOf (10 * mebibyte));
+
+    auto keys = detail::cachedAudioKeys();
+    ASSERT_EQ (keys.size(), 55u);  // 54 one-mebibyte entries and the new one
+    EXPECT_EQ (keys.front(), "k06");
+    EXPECT_EQ (keys.back(), "new");
+    EXPECT_EQ (detail::cachedAudioBytes(), 64 * mebibyte);
+}
+
+TEST_F (MediaCacheBoundsTest, AnEarlierBlockForTheSameKeyWins)
+{
+    auto first = blockOf (10);
+    detail::storeAudio ("same", first);
+
+    EXPECT_EQ (detail::storeAudio ("same", blockOf (20)), first);
+    EXPECT_EQ (detail::cachedAudioBytes(), 10);
+}
+
+TEST_F (MediaCacheBoundsTest, ABodyMustMatchItsAnnouncedLength)
+{
+    testsupport::OneByteShortStream short99999 (patternBytes (99999));
+    EXPECT_EQ (detail::readAudioBody (short99999, never), nullptr);
+
+    ScriptedInputStream unannounced (patternBytes (99999), false, 1000);
+    auto body = detail::readAudioBody (unannounced, never);
+    ASSERT_NE (body, nullptr);
+    EXPECT_EQ (*body, patternBytes (99999));
+
+    ScriptedInputStream empty (juce::MemoryBlock(), false);
+    EXPECT_EQ (detail::readAudioBody (empty, never), nullptr);
+}
+
+TEST_F (MediaCacheBoundsTest, CancellingBetweenChunksGivesNothing)
+{
+    ScriptedInputStream body (patternBytes (200000), true);
+    int tests = 0;
+    EXPECT_EQ (detail::readAudioBody (body, [&] { return ++tests > 2; }), nullptr);
+    EXPECT_EQ (body.getPosition(), 2 * 32768);
+}
+
+// The fetchers against the local service.
+class MediaFetchTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { service = std::make_unique<testsupport::LocalService>(); }
+    static void TearDownTestSuite() { service.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (service->isRunning()) << service->startupError();
+        ASSERT_TRUE (service->reset());
+        detail::clearCachesForTesting();
+        ASSERT_EQ (detail::activeAudioDownloads(), 0);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ (detail::activeAudioDownloads(), 0);
+        detail::clearCachesForTesting();
+    }
+
+    static juce::String previewPath (int id) { return "/media/previews/" + juce::String (id) + ".wav"; }
+    static juce::URL url (const juce::String& path) { return juce::URL (service->origin() + path); }
+    static int requestCount (const juce::String& path) { return service->requests (path).size(); }
+
+    static bool setFault (const juce::String& path, const juce::String& spec)
+    {
+        auto fault = juce::JSON::parse (spec);
+        fault.getDynamicObject()->setProperty ("path", path);
+        return service->setFault (fault);
+    }
+
+    static inline std::unique_ptr<testsupport::LocalService> service;
+};
+
+TEST_F (MediaFetchTest, AnImageIsDownloadedOnceAndThenServedFromTheCache)
+{
+    const juce::String path = "/media/artwork/pack-1.png";
+
+    auto first = fetchImage (url (path));
+    ASSERT_TRUE (first.isValid());
+    EXPECT_EQ (first.getWidth(), 160);
+    EXPECT_TRUE (fetchImage (url (path)).isValid());
+
+    auto requests = service->requests (path);
+    ASSERT_EQ (requests.size(), 1);
+    EXPECT_EQ (testsupport::LocalService::pairValues (requests[0]["headers"], "Accept"), juce::StringArray ("image/*"));
+    EXPECT_EQ (detail::cachedImageKeys(), std::vector<juce::String> { url (path).toString (true) });
+}
+
+TEST_F (MediaFetchTest, AFetchIntoAFullCacheEvictsTheSmallestKey)
+{
+    const juce::Image image (juce::Image::RGB, 1, 1, true);
+    for (int i = 0; i < 256; ++i)
+        detail::storeImage ("~" + juce::String (i).paddedLeft ('0', 3), image);
+
+    ASSERT_TRUE (fetchImage (url ("/media/artwork/pack-2.jpg")).isValid());
+
+    auto keys = detail::cachedImageKeys();
+    ASSERT_EQ (keys.size(), 256u);
+    EXPECT_EQ (keys.front(), url ("/media/artwork/pack-2.jpg").toString (true));
+    EXPECT_EQ (keys[1], "~001");
+}
+
+TEST_F (MediaFetchTest, FailedImagesAreNotCached)
+{
+    struct Case
+    {
+        const char* name;
+        const char* fault;
+    };
+
+    for (const auto& c : { Case { "not found", R"({"status": 404})" },
+                           Case { "not an image", R"({"body": "non-json"})" },
+                           Case { "dropped", R"({"body": "drop"})" } })
+    {
+        SCOPED_TRACE (c.name);
+        const juce::String path = "/media/artwork/pack-3.png";
+        ASSERT_TRUE (service->reset());
+        ASSERT_TRUE (setFault (path, c.fault));
+
+        EXPECT_FALSE (fetchImage (url (path)).isValid());
+        EXPECT_FALSE (fetchImage (url (path)).isValid());
+        EXPECT_EQ (requestCount (path), 2);
+        EXPECT_TRUE (detail::cachedImageKeys().empty());
+    }
+
+    EXPECT_FALSE (fetchImage (juce::URL()).isValid());
+}
+
+TEST_F (MediaFetchTest, APreviewIsDownloadedOnceAndThenServedFromTheCache)
+{
+    const auto path = previewPath (1001);
+
+    auto first = fetchAudio (url (path), never);
+    ASSERT_NE (first, nullptr);
+    EXPECT_GT (first->getSize(), 44u);
+    EXPECT_EQ (fetchAudio (url (path), never), first);
+
+    auto requests = service->requests (path);
+    ASSERT_EQ (requests.size(), 1);
+    EXPECT_EQ (testsupport::LocalService::pairValues (requests[0]["headers"], "Accept"), juce::StringArray ("audio/*"));
+    EXPECT_EQ (detail::cachedAudioBytes(), (juce::int64) first->getSize());
+
+    // A cancelled call gives nothing, cached or not.
+    EXPECT_EQ (fetchAudio (url (path), [] { return true; }), nullptr);
+    EXPECT_EQ (fetchAudio (juce::URL(), never), nullptr);
+}
+
+TEST_F (MediaFetchTest, AFailedOrIncompletePreviewIsNotCached)
+{
+    struct Case
+    {
+        const char* name;
+        const char* fault;
+        bool returned;
+    };
+
+    for (const auto& c : { Case { "not found", R"({"status": 404})", false },
+                           Case { "truncated", R"({"body": "truncate"})", false },
+                           Case { "dropped", R"({"body": "drop"})", false },
+                           Case { "empty", R"({"body": "empty"})", false },
+                           Case { "without a length", R"({"chunked": true})", true } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto path = previewPath (1002);
+        ASSERT_TRUE (service->reset());
+        detail::clearCachesForTesting();
+        ASSERT_TRUE (setFault (path, c.fault));
+
+        auto block = fetchAudio (url (path), never);
+
+        EXPECT_EQ (block != nullptr, c.returned);
+        EXPECT_EQ (detail::cachedAudioKeys().size(), c.returned ? 1u : 0u);
+        EXPECT_EQ (detail::activeAudioDownloads(), 0);
+    }
+}
+
+// With every slot taken, a fetch waits without a request; a freed slot lets it go on, and a
+// cancelled waiter gives up without a request. Repeated to shake out races.
+TEST_F (MediaFetchTest, AFourthDownloadWaitsForASlot)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (round);
+        const auto path = previewPath (1100 + round);
+        const bool cancel = round % 2 == 1;
+
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE (detail::takeAudioDownloadSlot (never));
+
+        std::atomic<int> tests { 0 };
+        std::atomic<bool> giveUp { false };
+        std::shared_ptr<juce::MemoryBlock> result;
+        std::thread fourth ([&] { result = fetchAudio (url (path), [&] { ++tests; return giveUp.load(); }); });
+
+        while (tests.load() < 3)  // on entry, then while waiting
+            std::this_thread::yield();
+
+        EXPECT_EQ (requestCount (path), 0);
+        EXPECT_EQ (detail::activeAudioDownloads(), 3);
+
+        if (cancel)
+            giveUp = true;
+        else
+            detail::releaseAudioDownloadSlot();
+
+        fourth.join();
+
+        EXPECT_EQ (result != nullptr, ! cancel);
+        EXPECT_EQ (requestCount (path), cancel ? 0 : 1);
+        EXPECT_EQ (detail::activeAudioDownloads(), cancel ? 3 : 2);
+
+        for (int i = 0; i < (cancel ? 3 : 2); ++i)
+            detail::releaseAudioDownloadSlot();
+        ASSERT_EQ (detail::activeAudioDownloads(), 0);
+    }
+}
+
+// Real downloads held open by the service: never more than three at once, and the fourth
+// request reaches the service only after one of the first three has been answered.
+TEST_F (MediaFetchTest, NoMoreThanThreeDownloadsRunAtOnce)
+{
+    constexpr double holdMs = 300.0;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        ASSERT_TRUE (service->reset());
+        ASSERT_TRUE (setFault ("/media/previews/*", R"({"delay_ms": 300})"));
+
+        std::atomic<bool> running { true };
+        std::atomic<int> most { 0 };
+        std::thread watcher ([&] {
+            while (running)
+            {
+                auto now = detail::activeAudioDownloads();
+                if (now > most)
+                    most = now;
+                std::this_thread::yield();
+            }
+        });
+
+        std::vector<std::thread> fetches;
+        std::atomic<int> fetched { 0 };
+        for (int i = 0; i < 6; ++i)
+            fetches.emplace_back ([&, i] {
+                if (fetchAudio (url (previewPath (1200 + round * 10 + i)), never) != nullptr)
+                    ++fetched;
+            });
+
+        for (auto& fetch : fetches)
+            fetch.join();
+        running = false;
+        watcher.join();
+
+        EXPECT_EQ (fetched.load(), 6);
+        EXPECT_LE (most.load(), 3);
+        EXPECT_EQ (detail::activeAudioDownloads(), 0);
+
+        std::vector<double> received;
+        auto requests = service->requests ("/media/previews/*");
+        for (const auto& request : *requests.getArray())
+            received.push_back ((double) request["received_ms"]);
+        std::sort (received.begin(), received.end());
+        ASSERT_EQ (received.size(), 6u);
+        EXPECT_GE (received[3], received[0] + holdMs);
+    }
+}
+
+// The same URL missed by two fetches at once is downloaded twice but cached once.
+TEST_F (MediaFetchTest, TwoFetchesOfOnePreviewShareOneEntry)
+{
+    const auto path = previewPath (1300);
+    ASSERT_TRUE (setFault (path, R"({"delay_ms": 200})"));
+
+    std::shared_ptr<juce::MemoryBlock> a, b;
+    std::thread first ([&] { a = fetchAudio (url (path), never); });
+    std::thread second ([&] { b = fetchAudio (url (path), never); });
+    first.join();
+    second.join();
+
+    ASSERT_NE (a, nullptr);
+    EXPECT_EQ (a, b);
+    EXPECT_EQ (detail::cachedAudioKeys().size(), 1u);
+    EXPECT_EQ (detail::cachedAudioBytes(), (juce::int64) a->getSize());
+}
+
+} // namespace
+} // namespace talvoren
