@@ -10,8 +10,8 @@ constexpr int copyChunkBytes = 65536;
 constexpr int fileBufferBytes = 32768;
 constexpr int fileConnectionTimeoutMs = 30000;
 
-// A web stream that ends because its connection broke also reports itself exhausted; only an
-// end without a transfer error counts as the end of the body.
+} // namespace
+
 bool endedCleanly (juce::InputStream& source)
 {
     if (! source.isExhausted())
@@ -22,7 +22,6 @@ bool endedCleanly (juce::InputStream& source)
 
     return true;
 }
-} // namespace
 
 juce::int64 copyStreamToFile (juce::InputStream& source,
                               juce::FileOutputStream& target,

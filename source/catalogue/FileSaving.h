@@ -7,6 +7,11 @@
 namespace talvoren
 {
 
+/** True when the source is exhausted without a transfer error. A web stream whose connection
+    broke also reports itself exhausted, so for a body without a length only this tells a
+    complete body from a cut one. */
+bool endedCleanly (juce::InputStream& source);
+
 /** Copies the source into the target in 64 KiB chunks. The progress callback (optional) hears
     -1.0 once when the source announces no length, else 0.0 and then the share received after
     each chunk, at most 0.99. Returns the bytes written, or -1 when a write failed; a failed read

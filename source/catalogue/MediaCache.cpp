@@ -1,4 +1,6 @@
 #include "MediaCache.h"
+
+#include "FileSaving.h"
 #include "MediaCacheDetail.h"
 
 #include <atomic>
@@ -206,6 +208,11 @@ std::shared_ptr<juce::MemoryBlock> readAudioBody (juce::InputStream& body, const
     const auto announced = body.getTotalLength();
 
     if (announced >= 0 && (juce::int64) block->getSize() != announced)
+        return nullptr;
+
+    // Without a length, a connection that broke mid-body would otherwise pass as a whole preview
+    // and stay in the cache cut short.
+    if (announced < 0 && ! endedCleanly (body))
         return nullptr;
 
     return block;

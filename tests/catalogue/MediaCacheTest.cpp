@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ChunkedAnswerServer.h"
 #include "DownloadsStreamTestSupport.h"
 #include "catalogue/MediaCache.h"
 #include "catalogue/MediaCacheDetail.h"
@@ -259,6 +260,26 @@ TEST_F (MediaFetchTest, AFailedOrIncompletePreviewIsNotCached)
         EXPECT_EQ (block != nullptr, c.returned);
         EXPECT_EQ (detail::cachedAudioKeys().size(), c.returned ? 1u : 0u);
         EXPECT_EQ (detail::activeAudioDownloads(), 0);
+    }
+}
+
+// A preview without a length whose connection breaks mid-body is not a whole preview: it must
+// neither be returned nor cached. One that ends properly is both.
+TEST_F (MediaFetchTest, APreviewWithoutALengthCutOffMidwayIsNotCached)
+{
+    for (bool finish : { false, true })
+    {
+        SCOPED_TRACE (finish ? "finished" : "cut off");
+        detail::clearCachesForTesting();
+        testsupport::ChunkedAnswerServer server (finish);
+        ASSERT_TRUE (server.isListening());
+
+        auto block = fetchAudio (server.url(), [&] { server.copying.signal(); return false; });
+
+        EXPECT_EQ (block != nullptr, finish);
+        if (block != nullptr)
+            EXPECT_EQ (block->getSize(), (size_t) (2 * testsupport::ChunkedAnswerServer::chunkBytes));
+        EXPECT_EQ (detail::cachedAudioKeys().size(), finish ? 1u : 0u);
     }
 }
 
