@@ -1,7 +1,71 @@
 #include "TessunAudioProcessor.h"
 
+#include "BeatGrid.h"
+
+#include <cmath>
+
 namespace talvoren
 {
+
+namespace
+{
+    constexpr int noRepeatMode = 5;
+
+    /** What the host told this block about its transport. */
+    struct HostBlock
+    {
+        bool available = false;
+        double bpm = 120.0;
+        double ppq = 0.0;
+        bool ppqValid = false;
+        bool isPlaying = false;
+    };
+
+    HostBlock readHost (juce::AudioPlayHead* playHead)
+    {
+        HostBlock host;
+
+        if (playHead == nullptr)
+            return host;
+
+        if (const auto position = playHead->getPosition())
+        {
+            host.available = true;
+
+            if (const auto bpm = position->getBpm())
+                host.bpm = *bpm;
+
+            if (const auto ppq = position->getPpqPosition())
+            {
+                host.ppq = *ppq;
+                host.ppqValid = std::isfinite (*ppq);
+            }
+
+            host.isPlaying = position->getIsPlaying();
+        }
+
+        return host;
+    }
+
+    /** The block sample at which an event `samplesFromStart` samples after the block start falls:
+        rounded to the nearest sample (halves away from zero) and kept inside the block, so an event
+        slightly before the block plays from its first sample and one at its end from its last. */
+    int sampleIndexInBlock (double samplesFromStart, int numSamples)
+    {
+        if (! (samplesFromStart > 0.0))
+            return 0;
+
+        if (samplesFromStart >= (double) (numSamples - 1))
+            return numSamples - 1;
+
+        return (int) std::round (samplesFromStart);
+    }
+
+    double clipLength (const TessunAudioProcessor::PreviewClip* clip)
+    {
+        return clip != nullptr ? (double) clip->audio.getNumSamples() : 0.0;
+    }
+}
 
 void TessunAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -9,6 +73,306 @@ void TessunAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     if (! buffer.hasBeenCleared())
         buffer.clear();
+
+    const int numSamples = buffer.getNumSamples();
+
+    // The gain ramps linearly across the block from the smoother's value at its start to the
+    // value it reaches at its end.
+    gainSmoother.setTargetValue (previewGain.load());
+    const float gainStart = gainSmoother.getCurrentValue();
+    const float gainEnd = gainSmoother.skip (numSamples);
+
+    const auto host = readHost (getPlayHead());
+    hostPositionAvailable = host.available;
+    hostBpm = host.bpm;
+    hostPpqPosition = host.ppq;
+    hostIsPlaying = host.isPlaying;
+
+    // Our own reference keeps the clip alive for the block even when another thread replaces it.
+    const auto clip = std::atomic_load (&playbackClip);
+    const bool wasPlaying = hostWasPlaying.exchange (host.isPlaying);
+    const bool isOneShot = clip != nullptr && clip->isOneShot;
+    const bool isLoop = clip != nullptr && clip->isLoop;
+
+    // Transport edges: a host stop pauses the preview, a host start restarts it.
+    if (tempoSync.load() && host.available)
+    {
+        if (wasPlaying && ! host.isPlaying)
+        {
+            previewPlaying = false;
+            waitingForStart = false;
+        }
+        else if (host.isPlaying && ! wasPlaying && previewActive.load())
+        {
+            const int mode = repeatMode.load();
+
+            if (isOneShot && mode != noRepeatMode)
+            {
+                nextStartBeat = nextGridBeat (host.ppq, mode);
+                waitingForStart = true;
+                previewPlaying = false;
+            }
+            else
+            {
+                playPosition = 0.0;
+                waitingForStart = false;
+                previewPlaying = true;
+            }
+        }
+    }
+
+    // The loop's length in beats comes from the unstretched source and its catalogue tempo.
+    double beatsLength = 0.0;
+    {
+        const auto source = std::atomic_load (&sourceClip);
+
+        if (source != nullptr && source->sampleRate > 0.0)
+            beatsLength = clipLength (source.get()) / source->sampleRate * source->bpm / 60.0;
+    }
+
+    const double length = clipLength (clip.get());
+
+    // A loop follows the host's position in every block, so host loop jumps and relocations
+    // keep it in phase.
+    const bool phaseLocked = isLoop && ! isOneShot
+                             && previewActive.load() && tempoSync.load()
+                             && host.isPlaying && host.ppqValid
+                             && std::isfinite (host.bpm) && host.bpm > 0.0
+                             && std::isfinite (beatsLength) && beatsLength > 0.0;
+
+    if (phaseLocked)
+    {
+        double phase = std::fmod (host.ppq, beatsLength);
+
+        if (phase < 0.0)
+            phase += beatsLength;
+
+        playPosition = length * phase / beatsLength;
+        waitingForStart = false;
+        previewPlaying = true;
+    }
+
+    const double outputRate = juce::jmax (outputSampleRate.load(), 1.0);
+    const double beatsPerSample = host.bpm / (outputRate * 60.0);
+    const double blockEndBeat = host.ppq + numSamples * beatsPerSample;
+    int retriggerIndex = -1;
+    int startIndex = -1;
+
+    const int modeNow = repeatMode.load();
+
+    if (isOneShot && modeNow != noRepeatMode && previewActive.load() && tempoSync.load()
+        && host.isPlaying && host.bpm > 0.0)
+    {
+        double pointBeat = nextStartBeat.load();
+
+        // A point more than a sample in the past was skipped by a jump forward.
+        if (pointBeat < host.ppq - beatsPerSample)
+            pointBeat = nextGridBeat (host.ppq, modeNow);
+
+        nextStartBeat = pointBeat;
+        waitingForStart = true;
+
+        if (pointBeat <= blockEndBeat)
+        {
+            retriggerIndex = sampleIndexInBlock ((pointBeat - host.ppq) / beatsPerSample, numSamples);
+            nextStartBeat = pointBeat + gridLength (modeNow);
+        }
+    }
+    else if (waitingForStart.load() && host.isPlaying && host.bpm > 0.0
+             && nextStartBeat.load() <= blockEndBeat)
+    {
+        startIndex = sampleIndexInBlock ((nextStartBeat.load() - host.ppq) / beatsPerSample, numSamples);
+        playPosition = 0.0;
+        waitingForStart = false;
+        previewPlaying = true;
+    }
+
+    if (! (previewPlaying.load() || retriggerIndex >= 0) || length < 1.0)
+        return;
+
+    const int clipSamples = clip->audio.getNumSamples();
+    const int clipChannels = clip->audio.getNumChannels();
+    const int outputChannels = buffer.getNumChannels();
+    const float* const* in = clip->audio.getArrayOfReadPointers();
+    float* const* out = buffer.getArrayOfWritePointers();
+
+    const double increment = phaseLocked ? length / beatsLength * host.bpm / (outputRate * 60.0)
+                                         : clip->sampleRate / outputRate;
+    double pos = playPosition.load();
+    bool playing = previewPlaying.load();
+    const int firstSample = startIndex >= 0 ? startIndex : (playing ? 0 : retriggerIndex);
+    const float gainStep = gainEnd - gainStart;
+
+    for (int j = firstSample; j < numSamples; ++j)
+    {
+        if (j == retriggerIndex)
+        {
+            // A hit restarts the clip even while the previous one still sounds.
+            pos = 0.0;
+            playing = true;
+        }
+
+        if (! playing)
+            continue;
+
+        if (std::trunc (pos) >= length)
+        {
+            const int mode = repeatMode.load();
+            const bool repeats = isOneShot && mode != noRepeatMode;
+            const bool followsHost = tempoSync.load() && host.available;
+            const bool freeRepeat = repeats && ! (followsHost && host.isPlaying);
+
+            if ((isLoop || freeRepeat) && previewActive.load())
+            {
+                pos = std::fmod (pos, length);
+            }
+            else
+            {
+                // The clip has ended: a one-shot on the grid waits for its next point.
+                if (followsHost && repeats && previewActive.load())
+                    waitingForStart = true;
+                else
+                    previewActive = false;
+
+                pos = length;
+                playing = false;
+                continue;
+            }
+        }
+
+        const int i0 = (int) pos;
+        int i1 = i0 + 1;
+
+        if (i1 >= clipSamples)
+            i1 = isLoop ? 0 : clipSamples - 1;
+
+        const float frac = (float) (pos - (double) i0);
+        const float gain = gainStart + gainStep * (float) (j + 1) / (float) numSamples;
+
+        for (int k = 0; k < outputChannels; ++k)
+        {
+            const float* s = in[juce::jmin (k, clipChannels - 1)];
+            out[k][j] += (s[i0] + (s[i1] - s[i0]) * frac) * gain;
+        }
+
+        pos += increment;
+    }
+
+    playPosition = pos;
+    previewPlaying = playing;
+}
+
+void TessunAudioProcessor::startPreview()
+{
+    const auto clip = std::atomic_load (&playbackClip);
+
+    if (clip == nullptr)
+        return;
+
+    if (playPosition.load() >= clipLength (clip.get()))
+        playPosition = 0.0;
+
+    previewActive = true;
+
+    if (tempoSync.load() && hostPositionAvailable.load() && hostIsPlaying.load())
+    {
+        const int mode = repeatMode.load();
+        const bool startsAtOnce = clip->isLoop || (clip->isOneShot && mode == noRepeatMode);
+
+        if (! startsAtOnce)
+        {
+            const double beat = hostPpqPosition.load();
+            nextStartBeat = clip->isOneShot ? nextGridBeat (beat, mode) : std::ceil (beat + 0.0001);
+            waitingForStart = true;
+            previewPlaying = false;
+            return;
+        }
+    }
+
+    waitingForStart = false;
+    previewPlaying = true;
+}
+
+void TessunAudioProcessor::seekPreview (double fraction)
+{
+    const auto clip = std::atomic_load (&playbackClip);
+
+    if (clip == nullptr)
+        return;
+
+    // A position that is not a number would poison the audio thread's indexing.
+    const double clamped = std::isnan (fraction) ? 0.0 : juce::jlimit (0.0, 1.0, fraction);
+    playPosition = clipLength (clip.get()) * clamped;
+}
+
+void TessunAudioProcessor::stopPreview()
+{
+    previewPlaying = false;
+    previewActive = false;
+    waitingForStart = false;
+    playPosition = 0.0;
+}
+
+void TessunAudioProcessor::pausePreview()
+{
+    previewPlaying = false;
+    previewActive = false;
+    waitingForStart = false;
+}
+
+void TessunAudioProcessor::clearPreview()
+{
+    previewPlaying = false;
+    previewActive = false;
+    waitingForStart = false;
+    playPosition = 0.0;
+    std::atomic_store (&sourceClip, std::shared_ptr<PreviewClip>());
+    std::atomic_store (&playbackClip, std::shared_ptr<PreviewClip>());
+    renderedBpm = 0.0;
+}
+
+double TessunAudioProcessor::getPreviewProgress() const
+{
+    const auto clip = std::atomic_load (&playbackClip);
+    const double length = clipLength (clip.get());
+
+    if (length <= 0.0)
+        return 0.0;
+
+    return juce::jlimit (0.0, 1.0, playPosition.load() / length);
+}
+
+void TessunAudioProcessor::setRepeatMode (int mode)
+{
+    repeatMode = mode;
+
+    if (mode == noRepeatMode)
+    {
+        // A pending grid start is dropped; a hit that sounds plays to its end.
+        waitingForStart = false;
+
+        if (! previewPlaying.load())
+            previewActive = false;
+
+        return;
+    }
+
+    const auto clip = std::atomic_load (&playbackClip);
+
+    if (clip != nullptr && clip->isOneShot && previewActive.load() && tempoSync.load()
+        && hostIsPlaying.load())
+    {
+        nextStartBeat = nextGridBeat (hostPpqPosition.load(), mode);
+        playPosition = 0.0;
+        previewPlaying = false;
+        waitingForStart = true;
+    }
+}
+
+void TessunAudioProcessor::setTempoSync (bool on)
+{
+    tempoSync = on;
+    waitingForStart = false;
 }
 
 void TessunAudioProcessor::setPreviewGain (float volume)
@@ -16,11 +380,6 @@ void TessunAudioProcessor::setPreviewGain (float volume)
     if (std::isfinite (volume))
         previewGain = juce::jlimit (0.0f, 1.0f, volume);
 }
-
-} // namespace talvoren
-
-namespace talvoren
-{
 
 HostTransport TessunAudioProcessor::getHostTransport() const
 {

@@ -109,6 +109,9 @@ private:
     std::atomic<bool> renderJobPending { false };
     juce::ThreadPool renderPool { 1 };
 
+    friend struct TessunAudioProcessorTestAccess;   // lets tests read the playback state
+    friend struct PreviewRenderTestAccess;          // lets tests follow renders and the render pool
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessunAudioProcessor)
 };
 

@@ -1,0 +1,44 @@
+#include "TessunAudioProcessor.h"
+
+#include "ClipStretcher.h"
+
+#include <cmath>
+#include <limits>
+
+namespace talvoren
+{
+
+std::shared_ptr<TessunAudioProcessor::PreviewClip>
+TessunAudioProcessor::renderClip (const std::shared_ptr<PreviewClip>& source, double targetBpm, int semitones)
+{
+    if (source == nullptr)
+        return source;
+
+    // The factor by which the length changes: a 120 BPM loop rendered for 100 BPM grows by 1.2.
+    const double ratio = (source->isLoop && source->bpm > 0.0 && targetBpm > 0.0)
+                           ? source->bpm / targetBpm
+                           : 1.0;
+
+    if (std::abs (ratio - 1.0) < 0.001 && semitones == 0)
+        return source;
+
+    const auto newLength = std::max<long long> (1, std::llround ((double) source->audio.getNumSamples() * ratio));
+
+    if (newLength > std::numeric_limits<int>::max())
+        return source;
+
+    auto clip = std::make_shared<PreviewClip>();
+    clip->sampleRate = source->sampleRate;
+    clip->bpm = source->bpm;
+    clip->isLoop = source->isLoop;
+    clip->isOneShot = source->isOneShot;
+    clip->audio.setSize (source->audio.getNumChannels(), (int) newLength);
+
+    // A clip too short for the engine plays as it is, unstretched and unshifted.
+    if (! stretchAudio (source->audio, source->sampleRate, ratio, std::pow (2.0, semitones / 12.0), clip->audio))
+        return source;
+
+    return clip;
+}
+
+} // namespace talvoren

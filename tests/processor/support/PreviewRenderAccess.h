@@ -1,0 +1,113 @@
+#pragma once
+
+#include "processor/TessunAudioProcessor.h"
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+namespace talvoren
+{
+
+/** Reaches the processor's render state, which has no public reader: the clips, the tempo and
+    pitch they were rendered for, and the render pool. */
+struct PreviewRenderTestAccess
+{
+    using Clip = TessunAudioProcessor::PreviewClip;
+
+    static std::shared_ptr<Clip> playback (const TessunAudioProcessor& p) { return std::atomic_load (&p.playbackClip); }
+    static std::shared_ptr<Clip> source (const TessunAudioProcessor& p)   { return std::atomic_load (&p.sourceClip); }
+    static int renderedPitch (const TessunAudioProcessor& p)              { return p.renderedPitch.load(); }
+    static int requestedPitch (const TessunAudioProcessor& p)             { return p.requestedPitch.load(); }
+    static double renderedBpm (const TessunAudioProcessor& p)             { return p.renderedBpm.load(); }
+    static void setHostBpm (TessunAudioProcessor& p, double bpm)          { p.hostBpm = bpm; }
+    static int pendingJobs (TessunAudioProcessor& p)                      { return p.renderPool.getNumJobs(); }
+    static juce::CriticalSection& renderLock (TessunAudioProcessor& p)    { return p.renderLock; }
+
+    /** True while another thread holds the render lock, that is while a render runs. */
+    static bool isRendering (TessunAudioProcessor& p)
+    {
+        if (! p.renderLock.tryEnter())
+            return true;
+
+        p.renderLock.exit();
+        return false;
+    }
+
+    /** True once no render job is queued or running. */
+    static bool isIdle (TessunAudioProcessor& p)
+    {
+        return ! p.renderJobPending.load() && p.renderPool.getNumJobs() == 0;
+    }
+};
+
+namespace render_test
+{
+
+using Clip = TessunAudioProcessor::PreviewClip;
+
+/** Waits, polling, until the condition holds; gives up after a minute so a fault fails the
+    test instead of hanging it. */
+template <typename Condition>
+bool waitFor (Condition condition)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+
+    return true;
+}
+
+/** The frequency of a periodic signal, from the rising zero crossings of its middle half
+    (away from the engine's edges). */
+inline double measureFrequency (const juce::AudioBuffer<float>& audio, double sampleRate, int channel = 0)
+{
+    const auto* x = audio.getReadPointer (channel);
+    const int from = audio.getNumSamples() / 4;
+    const int to = audio.getNumSamples() * 3 / 4;
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+
+    for (int i = from + 1; i < to; ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (i - 1) + (double) -x[i - 1] / (double) (x[i] - x[i - 1]);
+
+            if (first < 0.0)
+                first = t;
+
+            last = t;
+            ++crossings;
+        }
+    }
+
+    return crossings > 1 ? (crossings - 1) * sampleRate / (last - first) : 0.0;
+}
+
+inline double rms (const juce::AudioBuffer<float>& audio, int channel = 0)
+{
+    return audio.getNumSamples() > 0 ? (double) audio.getRMSLevel (channel, 0, audio.getNumSamples()) : 0.0;
+}
+
+inline std::shared_ptr<Clip> makeClip (juce::AudioBuffer<float> audio, double sampleRate, double bpm,
+                                       bool isLoop, bool isOneShot)
+{
+    auto clip = std::make_shared<Clip>();
+    clip->audio = std::move (audio);
+    clip->sampleRate = sampleRate;
+    clip->bpm = bpm;
+    clip->isLoop = isLoop;
+    clip->isOneShot = isOneShot;
+    return clip;
+}
+
+} // namespace render_test
+} // namespace talvoren
