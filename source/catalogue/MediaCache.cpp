@@ -167,6 +167,7 @@ juce::int64 cachedAudioBytes()
 std::shared_ptr<juce::MemoryBlock> readAudioBody (juce::InputStream& body, const std::function<bool()>& isCancelled)
 {
     auto block = std::make_shared<juce::MemoryBlock>();
+    size_t used = 0;
     juce::HeapBlock<char> chunk (audioChunkBytes);
 
     if (! body.isExhausted())
@@ -192,15 +193,24 @@ std::shared_ptr<juce::MemoryBlock> readAudioBody (juce::InputStream& body, const
                 break;
 
             // Tested before appending, so no more than the limit is ever held for one preview.
-            if ((juce::int64) block->getSize() + filled > maxCachedAudioBytes)
+            if ((juce::int64) used + filled > maxCachedAudioBytes)
                 return nullptr;
 
-            block->append (chunk, (size_t) filled);
+            // The block grows by doubling: growing it chunk by chunk copies the whole body again
+            // for every chunk wherever the allocator moves it (64 MiB in 32 KiB chunks: 64 GB).
+            if (used + (size_t) filled > block->getSize())
+                block->setSize (juce::jmin ((size_t) maxCachedAudioBytes,
+                                            juce::jmax (used + (size_t) filled, block->getSize() * 2)), false);
+
+            block->copyFrom (chunk, (int) used, (size_t) filled);
+            used += (size_t) filled;
 
             if (body.isExhausted())
                 break;
         }
     }
+
+    block->setSize (used);
 
     if (isCancelled() || block->isEmpty())
         return nullptr;

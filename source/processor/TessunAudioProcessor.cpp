@@ -1,4 +1,5 @@
 #include "TessunAudioProcessor.h"
+#include "StateBlock.h"
 
 #include "ui/TessunAudioProcessorEditor.h"
 
@@ -72,6 +73,10 @@ void TessunAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TessunAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // JUCE's XML parser overruns text with broken UTF-8, so such a block is never parsed.
+    if (! hasReadableXmlText (data, sizeInBytes))
+        return;
+
     const auto state = getXmlFromBinary (data, sizeInBytes);
 
     if (state != nullptr && state->hasTagName (stateTag))

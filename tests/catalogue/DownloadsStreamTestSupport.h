@@ -30,7 +30,8 @@ public:
         if (failAt >= 0)
             count = (int) juce::jmin ((juce::int64) count, failAt - position);
 
-        memcpy (destination, data.begin() + position, (size_t) count);
+        if (count > 0)   // an empty block has no data pointer to copy from
+            memcpy (destination, data.begin() + position, (size_t) count);
         position += count;
         return count;
     }
