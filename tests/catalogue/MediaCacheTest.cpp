@@ -150,9 +150,9 @@ protected:
     static juce::URL url (const juce::String& path) { return juce::URL (service->origin() + path); }
     static int requestCount (const juce::String& path) { return service->requests (path).size(); }
 
-    static bool setFault (const juce::String& path, const juce::String& spec)
+    static bool setFault (const juce::String& path, const juce::String& faultJson)
     {
-        auto fault = juce::JSON::parse (spec);
+        auto fault = juce::JSON::parse (faultJson);
         fault.getDynamicObject()->setProperty ("path", path);
         return service->setFault (fault);
     }
