@@ -24,7 +24,12 @@ TessunAudioProcessor::renderClip (const std::shared_ptr<PreviewClip>& source, do
 
     const auto newLength = std::max<long long> (1, std::llround ((double) source->audio.getNumSamples() * ratio));
 
-    if (newLength > std::numeric_limits<int>::max())
+    // A rendering is bounded like a decoded clip, to 128 MiB of float samples: a host that reports
+    // a tempo near zero would otherwise ask for a stretch of hours, rendered before it could play.
+    constexpr long long maxSampleBytes = 134217728;
+    const long long channels = std::max (1, source->audio.getNumChannels());
+
+    if (newLength > std::numeric_limits<int>::max() || newLength * channels * (long long) sizeof (float) > maxSampleBytes)
         return source;
 
     auto clip = std::make_shared<PreviewClip>();

@@ -278,7 +278,9 @@ TEST_F (MediaFetchTest, APreviewWithoutALengthCutOffMidwayIsNotCached)
 
         EXPECT_EQ (block != nullptr, finish);
         if (block != nullptr)
+        {
             EXPECT_EQ (block->getSize(), (size_t) (2 * testsupport::ChunkedAnswerServer::chunkBytes));
+        }
         EXPECT_EQ (detail::cachedAudioKeys().size(), finish ? 1u : 0u);
     }
 }

@@ -160,6 +160,15 @@ TEST (ClipRendering, UnchangedTempoAndPitchGiveTheSourceItself)
     EXPECT_EQ (Processor::renderClip (nullptr, 100.0, 5), nullptr);
 }
 
+TEST (ClipRendering, AStretchBeyondTheSampleLimitKeepsTheSource)
+{
+    // A host tempo near zero would stretch one second of stereo into 400 MB of samples.
+    const auto source = makeClip (fixtures::sine (2, 44100, 440.0, rate), rate, 120.0, true, false);
+
+    EXPECT_EQ (Processor::renderClip (source, 0.1, 0), source);
+    EXPECT_EQ (Processor::renderClip (source, 0.1, 3), source);
+}
+
 TEST (ClipRendering, ClipTooShortForTheEngineFallsBackToTheSource)
 {
     // The engine needs one analysis window of input; the preview engine's is 2,560 frames at
