@@ -28,7 +28,7 @@ run_one() {
     local found="$build/fuzz/found/$name"
     mkdir -p "$found"
     if "$build/fuzz/tessun_fuzz_$name" \
-            -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+            -max_total_time="$seconds" -seed="${TESSUN_FUZZ_SEED:-1}" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
             -artifact_prefix="$build/fuzz/artifacts/$name-" \
             "$found" "$root/fuzz/corpus/$name" >"$build/fuzz/logs/$name.log" 2>&1; then
         echo "fuzz.sh: $name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz/logs/$name.log" | grep -o '[0-9]*$') runs, no finding"

@@ -5,6 +5,36 @@
 namespace talvoren
 {
 
+namespace
+{
+    // JUCE's XML parser never returns from an element whose content holds a processing instruction
+    // followed by text ("<a><?pi?> x</a>"): it skips the instruction, rolls back to it to read the
+    // text and starts over. Our own state has no content at all, so any "<?" after the start of the
+    // root element marks a block that is not ours.
+    bool hasInstructionInsideAnElement (const char* text, int numBytes)
+    {
+        bool insideRoot = false;
+
+        for (int i = 0; i + 1 < numBytes; ++i)
+        {
+            if (text[i] != '<')
+                continue;
+
+            if (text[i + 1] == '?')
+            {
+                if (insideRoot)
+                    return true;
+            }
+            else if (text[i + 1] != '!')
+            {
+                insideRoot = true;
+            }
+        }
+
+        return false;
+    }
+}
+
 bool hasReadableXmlText (const void* data, int sizeInBytes)
 {
     // The wrapper's layout: magic number, text length (both little-endian 32-bit), then the text.
@@ -18,7 +48,9 @@ bool hasReadableXmlText (const void* data, int sizeInBytes)
         return true;
 
     const auto* text = static_cast<const juce::CharPointer_UTF8::CharType*> (data) + 8;
-    return juce::CharPointer_UTF8::isValidString (text, juce::jmin (sizeInBytes - 8, length));
+    const auto numBytes = juce::jmin (sizeInBytes - 8, length);
+    return juce::CharPointer_UTF8::isValidString (text, numBytes)
+        && ! hasInstructionInsideAnElement (text, numBytes);
 }
 
 } // namespace talvoren

@@ -39,6 +39,8 @@ const BlockCase blockCases[] = {
     { "lone continuation byte", header + "<TalvorenSoundsTessun previewVolume=\"0.25\" a=\"\x80\"/>", false, 0.5f },
     { "well-formed multi-byte text", header + "<TalvorenSoundsTessun previewVolume=\"0.25\" a=\"\xc3\xa9\"/>", true, 0.25f },
     { "plain block", header + "<TalvorenSoundsTessun previewVolume=\"0.75\"/>", true, 0.75f },
+    // The parser would never return from this one.
+    { "instruction and text inside the element", header + "<TalvorenSoundsTessun previewVolume=\"0.1\"><?pi?> x</TalvorenSoundsTessun>", false, 0.5f },
 };
 
 TEST (ProcessorStateBlock, BrokenUtf8IsIgnoredAndWellFormedTextIsRead)
