@@ -103,10 +103,14 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
         unsetenv (name);
     setenv ("no_proxy", "*", 1);
 
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("tessun-fuzz-home", {}, false);
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    // mkdtemp names and creates the folder in one step, so side-by-side runs never share it.
+    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("tessun-fuzz-home-XXXXXX")
+                    .getFullPathName()
+                    .toStdString();
+    if (mkdtemp (home.data()) == nullptr)
+        return 1;
+    setenv ("HOME", home.c_str(), 1);
     return 0;
 }
 

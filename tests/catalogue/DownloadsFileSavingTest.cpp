@@ -3,6 +3,7 @@
 #include "ChunkedAnswerServer.h"
 #include "DownloadsStreamTestSupport.h"
 #include "catalogue/FileSaving.h"
+#include "support/TemporaryFolder.h"
 
 #include <vector>
 
@@ -34,8 +35,7 @@ protected:
         return block;
     }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("tessun-saving", "", false);
+    juce::File folder = testsupport::createUniqueTemporaryFolder ("tessun-saving");
     juce::File target = folder.getChildFile ("body.bin");
     std::vector<double> reports;
     std::function<void (double)> record = [this] (double value) { reports.push_back (value); };
@@ -116,8 +116,8 @@ using testsupport::ChunkedAnswerServer;
 
 TEST (FileSavingWithoutLengthTest, ABodyCutOffMidwayIsNeverSaved)
 {
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tessun-chunked", "", false);
-    ASSERT_TRUE (folder.createDirectory().wasOk());
+    auto folder = testsupport::createUniqueTemporaryFolder ("tessun-chunked");
+    ASSERT_TRUE (folder.isDirectory());
     const auto target = folder.getChildFile ("archive.zip");
 
     for (bool finish : { false, true })

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TemporaryFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -15,13 +17,11 @@ class ScopedTemporaryHome
 {
 public:
     ScopedTemporaryHome()
-        : home (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("tessun-home", "", false))
+        : home (createUniqueTemporaryFolder ("tessun-home"))
     {
         if (const char* previous = std::getenv ("HOME"))
             previousHome = previous;
 
-        home.createDirectory();
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
 
