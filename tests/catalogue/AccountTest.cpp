@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/CatalogueClient.h"
-#include "support/LocalService.h"
+#include "support/ServiceTest.h"
 
 namespace talvoren
 {
@@ -9,26 +9,15 @@ namespace
 {
 using testsupport::LocalService;
 
-class AccountTest : public ::testing::Test
+class AccountTest : public testsupport::ServiceTest
 {
 protected:
-    static void SetUpTestSuite() { service = std::make_unique<LocalService>(); }
-    static void TearDownTestSuite() { service.reset(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE (service->isRunning()) << service->startupError();
-        ASSERT_TRUE (service->reset());
-    }
-
     static CatalogueClient signedInClient (const juce::String& token)
     {
         CatalogueClient client (service->baseUrl());
         client.setToken (token);
         return client;
     }
-
-    static inline std::unique_ptr<LocalService> service;
 };
 
 TEST_F (AccountTest, ReadsTheAccountOfTheToken)

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/CatalogueClient.h"
-#include "support/LocalService.h"
+#include "support/ServiceTest.h"
 
 namespace talvoren
 {
@@ -11,16 +11,12 @@ using testsupport::LocalService;
 
 constexpr const char* activityPath = "/api/v1/tessun/activity/";
 
-class ActivityTest : public ::testing::Test
+class ActivityTest : public testsupport::ServiceTest
 {
 protected:
-    static void SetUpTestSuite() { service = std::make_unique<LocalService>(); }
-    static void TearDownTestSuite() { service.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE (service->isRunning()) << service->startupError();
-        ASSERT_TRUE (service->reset());
+        ServiceTest::SetUp();
         service->control ("POST", "/__test/accounts",
                           juce::JSON::parse (R"({"email": "ana@example.test", "password": "secret",
                                                  "credits": 5, "token": "token-of-ana"})"));
@@ -46,8 +42,6 @@ protected:
         object->setProperty ("host", juce::String (juce::CharPointer_UTF8 ("St\xc3\xbc" "dio \xe2\x80\x9c" "One\xe2\x80\x9d")));
         return juce::var (object.release());
     }
-
-    static inline std::unique_ptr<LocalService> service;
 };
 
 TEST_F (ActivityTest, PostsTheReportAsJsonTextWithTheTokenAndContentType)

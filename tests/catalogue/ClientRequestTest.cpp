@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/CatalogueClient.h"
-#include "support/LocalService.h"
+#include "support/ServiceTest.h"
 
 namespace talvoren
 {
@@ -12,20 +12,7 @@ using testsupport::LocalService;
 // Nothing listens on port 1 of the loopback interface, so connecting fails at once.
 const juce::String unreachableOrigin = "http://127.0.0.1:1";
 
-class ClientRequest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { service = std::make_unique<LocalService>(); }
-    static void TearDownTestSuite() { service.reset(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE (service->isRunning()) << service->startupError();
-        ASSERT_TRUE (service->reset());
-    }
-
-    static inline std::unique_ptr<LocalService> service;
-};
+using ClientRequest = testsupport::ServiceTest;
 
 struct AnswerCase
 {

@@ -5,7 +5,7 @@
 #include "DownloadsTestHome.h"
 #include "catalogue/CatalogueClient.h"
 #include "catalogue/DownloadsFolder.h"
-#include "support/LocalService.h"
+#include "support/ServiceTest.h"
 
 #include <memory>
 #include <vector>
@@ -14,20 +14,16 @@ namespace talvoren::testsupport
 {
 
 /** A signed-in client against the local service, with the downloads folder in a temporary home. */
-class CommerceTest : public ::testing::Test
+class CommerceTest : public ServiceTest
 {
 protected:
     static constexpr const char* token = "commerce-test-token";
     static constexpr juce::int64 sampleId = 1001;
     static constexpr juce::int64 packId = 1;
 
-    static void SetUpTestSuite() { service = std::make_unique<LocalService>(); }
-    static void TearDownTestSuite() { service.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE (service->isRunning()) << service->startupError();
-        ASSERT_TRUE (service->reset());
+        ServiceTest::SetUp();
         setCredits (1000);
         client.setToken (token);
     }
@@ -97,7 +93,6 @@ protected:
         return [this] (double value) { progress.push_back (value); };
     }
 
-    static inline std::unique_ptr<LocalService> service;
     ScopedTemporaryHome home;
     CatalogueClient client { service->baseUrl() };
     std::vector<double> progress;

@@ -4,7 +4,7 @@
 #include "DownloadsStreamTestSupport.h"
 #include "catalogue/MediaCache.h"
 #include "catalogue/MediaCacheDetail.h"
-#include "support/LocalService.h"
+#include "support/ServiceTest.h"
 
 #include <algorithm>
 #include <atomic>
@@ -126,16 +126,12 @@ TEST_F (MediaCacheBoundsTest, CancellingBetweenChunksGivesNothing)
 }
 
 // The fetchers against the local service.
-class MediaFetchTest : public ::testing::Test
+class MediaFetchTest : public testsupport::ServiceTest
 {
 protected:
-    static void SetUpTestSuite() { service = std::make_unique<testsupport::LocalService>(); }
-    static void TearDownTestSuite() { service.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE (service->isRunning()) << service->startupError();
-        ASSERT_TRUE (service->reset());
+        ServiceTest::SetUp();
         detail::clearCachesForTesting();
         ASSERT_EQ (detail::activeAudioDownloads(), 0);
     }
@@ -156,8 +152,6 @@ protected:
         fault.getDynamicObject()->setProperty ("path", path);
         return service->setFault (fault);
     }
-
-    static inline std::unique_ptr<testsupport::LocalService> service;
 };
 
 TEST_F (MediaFetchTest, AnImageIsDownloadedOnceAndThenServedFromTheCache)

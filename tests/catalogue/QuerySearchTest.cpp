@@ -1,30 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/CatalogueClient.h"
-#include "support/LocalService.h"
+#include "support/ServiceTest.h"
 
 namespace talvoren
 {
 namespace
 {
-using testsupport::LocalService;
 
 const juce::String samplesPath ("/api/v1/samples/search/");
 const juce::String packsPath ("/api/v1/packs/search/");
 const juce::String filtersPath ("/api/v1/samples/search/filters/");
 
-class QuerySearch : public ::testing::Test
+class QuerySearch : public testsupport::ServiceTest
 {
 protected:
-    static void SetUpTestSuite() { service = std::make_unique<LocalService>(); }
-    static void TearDownTestSuite() { service.reset(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE (service->isRunning()) << service->startupError();
-        ASSERT_TRUE (service->reset());
-    }
-
     /** The one logged request to `path`: its decoded query as "name=value" texts in order. */
     static juce::StringArray sentQuery (const juce::String& path, juce::String* raw = nullptr)
     {
@@ -39,8 +29,6 @@ protected:
             pairs.add (pair[0].toString() + "=" + pair[1].toString());
         return pairs;
     }
-
-    static inline std::unique_ptr<LocalService> service;
 };
 
 SearchRequest fullRequest()

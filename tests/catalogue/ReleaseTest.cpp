@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/CatalogueClient.h"
-#include "support/LocalService.h"
+#include "support/ServiceTest.h"
 
 namespace talvoren
 {
@@ -9,20 +9,7 @@ namespace
 {
 using testsupport::LocalService;
 
-class ReleaseTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { service = std::make_unique<LocalService>(); }
-    static void TearDownTestSuite() { service.reset(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE (service->isRunning()) << service->startupError();
-        ASSERT_TRUE (service->reset());
-    }
-
-    static inline std::unique_ptr<LocalService> service;
-};
+using ReleaseTest = testsupport::ServiceTest;
 
 TEST_F (ReleaseTest, ReadsANewerReleaseWithoutSendingTheToken)
 {

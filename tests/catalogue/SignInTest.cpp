@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/CatalogueClient.h"
-#include "support/LocalService.h"
+#include "support/ServiceTest.h"
 
 namespace talvoren
 {
@@ -13,21 +13,10 @@ constexpr const char* refusedText = "Email or password was not accepted. Please 
 constexpr const char* tooManyText = "Too many attempts. Please wait a moment and try again.";
 constexpr const char* connectionText = "Unable to connect to Talvoren Sounds. Check your internet connection and try again.";
 
-class SignInTest : public ::testing::Test
+class SignInTest : public testsupport::ServiceTest
 {
 protected:
-    static void SetUpTestSuite() { service = std::make_unique<LocalService>(); }
-    static void TearDownTestSuite() { service.reset(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE (service->isRunning()) << service->startupError();
-        ASSERT_TRUE (service->reset());
-    }
-
     static CatalogueClient client() { return CatalogueClient (service->baseUrl()); }
-
-    static inline std::unique_ptr<LocalService> service;
 };
 
 TEST_F (SignInTest, PostsTheCredentialsAsAFormAndReturnsTheToken)

@@ -133,7 +133,7 @@ TEST (PreviewRender, PitchBurstDuringARenderCostsOneMoreRenderAtTheLastValue)
     ASSERT_TRUE (waitFor ([&] { return Access::isRendering (processor); }));
 
     // The render reads its pitch as soon as it holds the lock; give it ample time to have done so.
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
     ASSERT_TRUE (Access::isRendering (processor));
 
     processor.requestPreviewPitch (2);
@@ -187,7 +187,8 @@ TEST (PreviewRender, TempoRenderOnAnotherThreadIsDroppedWhenAPitchArrives)
     bool tempoRenderInstalled = true;
     std::thread tempoRender ([&] { tempoRenderInstalled = processor.renderPreview (100.0); });
     ASSERT_TRUE (waitFor ([&] { return Access::isRendering (processor); }));
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));   // well past reading its pitch
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));   // well past reading its pitch
+    ASSERT_TRUE (Access::isRendering (processor));
 
     processor.requestPreviewPitch (2);   // waits for the lock, then renders at 100 BPM and +2
     tempoRender.join();
