@@ -161,6 +161,24 @@ std::optional<Comparator> makeOrder (const std::string& orderBy, const SortKeys&
     return std::nullopt;
 }
 
+// The "order_by" ordering (most purchased first by default) of samples or packs; an unknown field
+// is a field error. Duration is the one key the two kinds of record name differently.
+template <typename Records, typename DurationOf>
+std::optional<Comparator> orderFromQuery (Parser& parse, const Records& records, DurationOf durationOf)
+{
+    SortKeys keys { [&records] (std::size_t i) { return records[i].purchases; },
+                    [&records] (std::size_t i) { return records[i].createdDay; },
+                    [&records] (std::size_t i) { return records[i].title; },
+                    [&records] (std::size_t i) { return records[i].bpm; },
+                    durationOf,
+                    [&records] (std::size_t i) { return records[i].id; } };
+    auto orderBy = firstValue (parse.query, "order_by").value_or ("-purchases");
+    auto order = makeOrder (orderBy, keys);
+    if (! order)
+        parse.fail ("order_by", invalidChoice (orderBy));
+    return order;
+}
+
 bool matchesWords (const std::vector<std::string>& words, const std::string& haystack)
 {
     auto lowered = toLower (haystack);
@@ -265,16 +283,7 @@ SearchOutcome searchSamples (const Catalogue& catalogue, const NameValueList& qu
             packId = value;
     }
 
-    SortKeys keys { [&] (std::size_t i) { return samples[i].purchases; },
-                    [&] (std::size_t i) { return samples[i].createdDay; },
-                    [&] (std::size_t i) { return samples[i].title; },
-                    [&] (std::size_t i) { return samples[i].bpm; },
-                    [&] (std::size_t i) { return samples[i].duration; },
-                    [&] (std::size_t i) { return samples[i].id; } };
-    auto orderBy = firstValue (query, "order_by").value_or ("-purchases");
-    auto order = makeOrder (orderBy, keys);
-    if (! order)
-        parse.fail ("order_by", invalidChoice (orderBy));
+    auto order = orderFromQuery (parse, samples, [&] (std::size_t i) { return samples[i].duration; });
     if (! outcome.valid)
         return outcome;
 
@@ -332,16 +341,7 @@ SearchOutcome searchPacks (const Catalogue& catalogue, const NameValueList& quer
     parse.choices ("categories_2", vocabulary.instruments, instruments);
     parse.choices ("label", vocabulary.labels, labels);
 
-    SortKeys keys { [&] (std::size_t i) { return packs[i].purchases; },
-                    [&] (std::size_t i) { return packs[i].createdDay; },
-                    [&] (std::size_t i) { return packs[i].title; },
-                    [&] (std::size_t i) { return packs[i].bpm; },
-                    [&] (std::size_t i) { return packs[i].totalDuration; },
-                    [&] (std::size_t i) { return packs[i].id; } };
-    auto orderBy = firstValue (query, "order_by").value_or ("-purchases");
-    auto order = makeOrder (orderBy, keys);
-    if (! order)
-        parse.fail ("order_by", invalidChoice (orderBy));
+    auto order = orderFromQuery (parse, packs, [&] (std::size_t i) { return packs[i].totalDuration; });
     if (! outcome.valid)
         return outcome;
 
