@@ -100,7 +100,8 @@ void BM_DecodeMp3 (benchmark::State& state)
 }
 BENCHMARK (BM_DecodeMp3)->Unit (benchmark::kMillisecond);
 
-// The engines compared: 0 the lighter one, 1 the finer one, 2 the finer one with its short window.
+// The engines compared: 0 the lighter one, 1 the finer one, 2 the finer one with its short window,
+// 3 the lighter one with its short window.
 StretchEngine engineOf (const benchmark::State& state)
 {
     return static_cast<StretchEngine> (state.range (0));
@@ -117,7 +118,7 @@ void BM_StretchTo128Bpm (benchmark::State& state)
 
     reportRealTime (state);
 }
-BENCHMARK (BM_StretchTo128Bpm)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_StretchTo128Bpm)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 
 void BM_PitchUpThreeSemitones (benchmark::State& state)
 {
@@ -130,7 +131,7 @@ void BM_PitchUpThreeSemitones (benchmark::State& state)
 
     reportRealTime (state);
 }
-BENCHMARK (BM_PitchUpThreeSemitones)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PitchUpThreeSemitones)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 
 } // namespace
 } // namespace talvoren

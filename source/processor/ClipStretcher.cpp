@@ -24,9 +24,10 @@ namespace
 
         switch (engine)
         {
-            case StretchEngine::faster:           return common | Engine::OptionEngineFaster;
-            case StretchEngine::finer:            return common | Engine::OptionEngineFiner;
-            case StretchEngine::finerShortWindow: break;
+            case StretchEngine::faster:            return common | Engine::OptionEngineFaster;
+            case StretchEngine::finer:             return common | Engine::OptionEngineFiner;
+            case StretchEngine::fasterShortWindow: return common | Engine::OptionEngineFaster | Engine::OptionWindowShort;
+            case StretchEngine::finerShortWindow:  break;
         }
 
         return common | Engine::OptionEngineFiner | Engine::OptionWindowShort;

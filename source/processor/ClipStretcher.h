@@ -10,13 +10,17 @@ enum class StretchEngine
 {
     faster,             // the older, lighter engine
     finer,              // the newer engine with its full multi-resolution analysis
-    finerShortWindow    // the newer engine restricted to its single short window
+    finerShortWindow,   // the newer engine restricted to its single short window
+    fasterShortWindow   // the lighter engine with its short window
 };
 
 /** The engine used for previews. The newer engine with its short window stretches faster than
     the lighter engine, shifts pitch as fast, and keeps transients within about 2 ms of their
     place, while the lighter engine moves clicks by up to 6 ms and warbles on pure tones when
-    pitch shifted; the full analysis is a little finer still but about three times slower. */
+    pitch shifted; the full analysis is a little finer still but about three times slower.
+    The lighter engine with its short window stretches about 1.4 times as fast, but a steady tone
+    comes out with about 1.7 dB of amplitude ripple against 0.15 dB from this engine, audible on
+    pads and bass. */
 constexpr StretchEngine previewStretchEngine = StretchEngine::finerShortWindow;
 
 /** The shortest clip the engine can render: the input it needs for its first analysis window
