@@ -21,6 +21,13 @@ protected:
     static constexpr juce::int64 sampleId = 1001;
     static constexpr juce::int64 packId = 1;
 
+    // Two samples to a pack on average: archives are made on request, and a large one made by a
+    // sanitized service on a busy machine can take longer than the client waits for an answer.
+    static void SetUpTestSuite()
+    {
+        service = std::make_unique<LocalService> (juce::StringArray { "--samples", "72", "--packs", "36" });
+    }
+
     void SetUp() override
     {
         ServiceTest::SetUp();
