@@ -18,6 +18,7 @@
 
 #include "catalogue/CatalogueClient.h"
 #include "catalogue/DownloadsFolder.h"
+#include "support/TemporaryFolder.h"
 
 namespace
 {
@@ -103,14 +104,10 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
         unsetenv (name);
     setenv ("no_proxy", "*", 1);
 
-    // mkdtemp names and creates the folder in one step, so side-by-side runs never share it.
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getChildFile ("tessun-fuzz-home-XXXXXX")
-                    .getFullPathName()
-                    .toStdString();
-    if (mkdtemp (home.data()) == nullptr)
+    const auto home = talvoren::testsupport::createUniqueTemporaryFolder ("tessun-fuzz-home");
+    if (! home.isDirectory())
         return 1;
-    setenv ("HOME", home.c_str(), 1);
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     return 0;
 }
 

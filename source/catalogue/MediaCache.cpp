@@ -83,6 +83,17 @@ bool isSuccess (int status)
 {
     return status >= 200 && status <= 299;
 }
+
+template <typename Map>
+std::vector<juce::String> keysOf (const Map& map)
+{
+    std::vector<juce::String> keys;
+
+    for (const auto& entry : map)
+        keys.push_back (entry.first);
+
+    return keys;
+}
 } // namespace
 
 juce::Image findImage (const juce::String& key)
@@ -108,12 +119,7 @@ std::vector<juce::String> cachedImageKeys()
 {
     auto& cache = images();
     const juce::ScopedLock lock (cache.imageCacheLock);
-    std::vector<juce::String> keys;
-
-    for (const auto& entry : cache.imageCache)
-        keys.push_back (entry.first);
-
-    return keys;
+    return keysOf (cache.imageCache);
 }
 
 std::shared_ptr<juce::MemoryBlock> findAudio (const juce::String& key)
@@ -149,12 +155,7 @@ std::vector<juce::String> cachedAudioKeys()
 {
     auto& cache = audio();
     const juce::ScopedLock lock (cache.audioCacheLock);
-    std::vector<juce::String> keys;
-
-    for (const auto& entry : cache.audioCache)
-        keys.push_back (entry.first);
-
-    return keys;
+    return keysOf (cache.audioCache);
 }
 
 juce::int64 cachedAudioBytes()
