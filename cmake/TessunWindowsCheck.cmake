@@ -39,11 +39,14 @@ set(tessun_core_definitions "$<TARGET_GENEX_EVAL:Tessun,$<TARGET_PROPERTY:Tessun
 set(tessun_core_includes "$<TARGET_GENEX_EVAL:Tessun,$<TARGET_PROPERTY:Tessun,INCLUDE_DIRECTORIES>>")
 set(tessun_core_options "$<TARGET_GENEX_EVAL:Tessun,$<TARGET_PROPERTY:Tessun,COMPILE_OPTIONS>>")
 
+# The target's settings for C++ (the project enables C as well).
 file(GENERATE OUTPUT "${tessun_windows_check_dir}/definitions.txt"
     CONTENT "$<JOIN:$<FILTER:${tessun_core_definitions},EXCLUDE,^LINUX=1$>,\n>\n"
+    CONDITION "$<COMPILE_LANGUAGE:CXX>"
     TARGET Tessun)
 file(GENERATE OUTPUT "${tessun_windows_check_dir}/include-dirs.txt"
     CONTENT "$<JOIN:$<REMOVE_DUPLICATES:$<FILTER:${tessun_core_includes},INCLUDE,^(${tessun_kept_roots})(/|$)>>,\n>\n"
+    CONDITION "$<COMPILE_LANGUAGE:CXX>"
     TARGET Tessun)
 # Warning options only (not -Wa/-Wl/-Wp pass-throughs); code generation means nothing to a syntax check.
 file(GENERATE OUTPUT "${tessun_windows_check_dir}/warning-options.txt"
