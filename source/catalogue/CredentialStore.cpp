@@ -1,5 +1,7 @@
 #include "CredentialStore.h"
 
+#include "ServiceEndpoint.h"
+
 #if JUCE_WINDOWS
  #include <windows.h>
  #include <wincred.h>
@@ -18,7 +20,11 @@
 namespace talvoren
 {
 const char* const credentialUserName = "Talvoren Tessun";
-const char* const credentialTargetName = "Talvoren Tessun/" TESSUN_SERVICE_URL;
+
+juce::String credentialTargetName()
+{
+    return juce::String (credentialUserName) + "/" + catalogueServiceUrl().toString (false);
+}
 
 #if JUCE_WINDOWS
 
@@ -199,16 +205,16 @@ bool deleteCredential (const juce::String& targetName)
 
 juce::String loadStoredToken()
 {
-    return readCredential (credentialTargetName);
+    return readCredential (credentialTargetName());
 }
 
 bool storeToken (const juce::String& token)
 {
-    return writeCredential (credentialTargetName, token);
+    return writeCredential (credentialTargetName(), token);
 }
 
 bool deleteStoredToken()
 {
-    return deleteCredential (credentialTargetName);
+    return deleteCredential (credentialTargetName());
 }
 } // namespace talvoren

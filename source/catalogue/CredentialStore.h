@@ -11,8 +11,9 @@ namespace talvoren
 // The entry's user name: the product name.
 extern const char* const credentialUserName;
 
-// The entry's target name: the product name, "/", and the service's base URL of this build.
-extern const char* const credentialTargetName;
+// The entry's target name: the product name, "/", and the service's base URL the windows use
+// (catalogueServiceUrl).
+juce::String credentialTargetName();
 
 // The stored token, or empty text when there is none or the store cannot be read.
 juce::String loadStoredToken();
@@ -24,7 +25,7 @@ bool storeToken (const juce::String& token);
 bool deleteStoredToken();
 
 // The same three operations on the entry of any target name; the ones above use
-// credentialTargetName. Tests use their own names so they never touch the real entry.
+// credentialTargetName(). Tests use their own names so they never touch the real entry.
 juce::String readCredential (const juce::String& targetName);
 bool writeCredential (const juce::String& targetName, const juce::String& token);
 bool deleteCredential (const juce::String& targetName);

@@ -10,6 +10,8 @@
 namespace talvoren
 {
 
+class TessunAudioProcessorEditor;
+
 /** The processor a host creates for each instance: one stereo output that carries nothing but
     the catalogue preview, MIDI accepted and ignored, and the preview volume as its only saved
     setting. All state shared with the audio thread is atomic; the two clips are shared pointers
@@ -109,6 +111,7 @@ private:
     std::atomic<bool> renderJobPending { false };
     juce::ThreadPool renderPool { 1 };
 
+    friend class TessunAudioProcessorEditor;        // the window reads and resets the preview state
     friend struct TessunAudioProcessorTestAccess;   // lets tests read the playback state
     friend struct PreviewRenderTestAccess;          // lets tests follow renders and the render pool
 

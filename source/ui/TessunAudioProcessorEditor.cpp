@@ -1,23 +1,358 @@
 #include "TessunAudioProcessorEditor.h"
 
-#include "processor/TessunAudioProcessor.h"
+#include <TessunBinaryData.h>
+
+#include "catalogue/CredentialStore.h"
+#include "ui/lookandfeel/ComponentFlags.h"
+#include "ui/lookandfeel/ControlStyles.h"
+#include "ui/lookandfeel/ThemeColours.h"
+#include "ui/widgets/PackConfirmation.h"
+#include "ui/widgets/ResultRow.h"
+#include "ui/widgets/SignInPanel.h"
+
+#include <cmath>
 
 namespace talvoren
 {
+namespace
+{
+const juce::Colour transparent (0x00000000);
+
+// A host tempo that moved by this much since the last rendering is rendered again; the small
+// allowance keeps 120.0 -> 120.1 (0.0999999 in doubles) a full step.
+constexpr double tempoRenderStep = 0.1 - 1.0e-9;
+} // namespace
 
 TessunAudioProcessorEditor::TessunAudioProcessorEditor (TessunAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
+    setLookAndFeel (&lookAndFeel);
+    setOpaque (true);
+
+    // Applying the limits already gives the empty window its minimum size.
     setResizable (true, true);
     setResizeLimits (560, 620, 1400, 1000);
+
+    if (auto logo = juce::Drawable::createFromImageData (TessunBinaryData::logo_svg, (size_t) TessunBinaryData::logo_svgSize))
+        logoButton.setImages (logo.get());
+
+    logoButton.onClick = [] { catalogueServiceUrl().launchInDefaultBrowser(); };
+    logoButton.setTooltip ("Open Talvoren Sounds");
+    logoButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+    for (auto* control : std::initializer_list<juce::Component*> {
+             &logoButton, &updateLink, &signInButton, &searchBox, &soundsButton, &packsButton,
+             &packTitleButton, &backToPacksButton, &returnToPackButton, &tempoSyncButton, &pitchButton,
+             &repeatModeBox, &resultsViewport, &typeFilter, &genreFilter, &instrumentFilter, &keyFilter,
+             &bpmModeBox, &bpmSlider, &labelFilter, &sortBox, &clearFiltersButton })
+        addAndMakeVisible (control);
+
+    setupHeader();
+    setupResultKindControls();
+    setupFilterBar();
+    setupPreviewControls();
+    setupResultList();
+    setupFooter();
+
+    const auto storedToken = loadStoredToken();
+
+    if (storedToken.isNotEmpty())
+        catalogueClient.setToken (storedToken);
+
+    signInButton.setButtonText (storedToken.isNotEmpty() ? "Sign Out" : "Sign In");
+
     setSize (980, 720);
+    addAndMakeVisible (accountLabel);
+    styleLabel (accountLabel, 14.0f, ThemeColours::white, false);
+    resized();
+
+    // The jobs start in this order: account, activity report, release check, filters, search.
+    refreshAccount();
+    startTimer (33);
+    reportActivity ("open");
+    checkForUpdate();
+    updateBpmControls();
+    loadFilterOptions();
+    beginSearch (1);
 }
 
-TessunAudioProcessorEditor::~TessunAudioProcessorEditor() = default;
-
-void TessunAudioProcessorEditor::paint (juce::Graphics& g)
+TessunAudioProcessorEditor::~TessunAudioProcessorEditor()
 {
-    g.fillAll (juce::Colour (0xff1b1e27));
+    reportActivity ("closed");
+
+    // A preview job still running stops at its next check, and its result is dropped.
+    previewRequestCounter->fetch_add (1);
+    processor.clearPreview();
+
+    // Menus and the tempo pop-up are not the window's children: close them with it.
+    juce::PopupMenu::dismissAllActiveMenus();
+    closeBpmPopup();
+
+    setLookAndFeel (nullptr);
+}
+
+void TessunAudioProcessorEditor::setupHeader()
+{
+    updateLink.setVisible (false);
+    updateLink.setColour (juce::HyperlinkButton::textColourId, ThemeColours::lime);
+    updateLink.setFont (lookAndFeel.makeFont (11.0f, true), false, juce::Justification::centredLeft);
+    updateLink.setTooltip ("Download the latest Talvoren Tessun");
+
+    signInButton.setColour (juce::TextButton::buttonColourId, ThemeColours::ink);
+
+    // The window paints the search field's pill; the box itself draws only its text.
+    searchBox.setOpaque (false);
+    searchBox.setColour (juce::TextEditor::backgroundColourId, transparent);
+    searchBox.setColour (juce::TextEditor::outlineColourId, transparent);
+    searchBox.setColour (juce::TextEditor::focusedOutlineColourId, transparent);
+    searchBox.setColour (juce::TextEditor::textColourId, ThemeColours::ink);
+    searchBox.setTextToShowWhenEmpty ("Search Talvoren Sounds", ThemeColours::ink);
+    searchBox.setFont (lookAndFeel.makeFont (18.0f, true));
+    searchBox.setJustification (juce::Justification::centred);
+    searchBox.setBorder (juce::BorderSize<int> (0, 16, 0, 40));
+    searchBox.setEscapeAndReturnKeysConsumed (false);
+    searchBox.onReturnKey = [this] { beginSearch (1); };
+    searchBox.onTextChange = [this] { clearSearchButton.setVisible (searchBox.getText().isNotEmpty()); };
+
+    clearSearchButton.setButtonText (juce::String::charToString ((juce::juce_wchar) 0x00d7));
+    clearSearchButton.setName ("Clear search term");
+    clearSearchButton.setTooltip ("Clear search term (keep filters)");
+    clearSearchButton.setColour (juce::TextButton::buttonColourId, transparent);
+    clearSearchButton.setColour (juce::TextButton::textColourOffId, ThemeColours::ink);
+    clearSearchButton.onClick = [this]
+    {
+        searchBox.clear();
+        searchBox.grabKeyboardFocus();
+        beginSearch (1);
+    };
+    addChildComponent (clearSearchButton);
+}
+
+void TessunAudioProcessorEditor::setupResultKindControls()
+{
+    setupToggleButton (soundsButton, true);
+    setupToggleButton (packsButton, false);
+    soundsButton.onClick = [this] { setResultKind (false); };
+    packsButton.onClick = [this] { setResultKind (true); };
+
+    packTitleButton.setColour (juce::TextButton::buttonColourId, ThemeColours::panel);
+    packTitleButton.setColour (juce::TextButton::textColourOffId, ThemeColours::white);
+    packTitleButton.setInterceptsMouseClicks (false, false);
+
+    for (auto* button : { &backToPacksButton, &returnToPackButton })
+    {
+        button->setColour (juce::TextButton::buttonColourId, ThemeColours::panel);
+        button->setColour (juce::TextButton::textColourOffId, ThemeColours::white);
+    }
+
+    backToPacksButton.setTooltip ("Back to pack results");
+    returnToPackButton.setTooltip ("Return to the last opened pack");
+    backToPacksButton.onClick = [this] { backToPackResults(); };
+    returnToPackButton.onClick = [this] { returnToLastPack(); };
+
+    for (auto* button : { &packTitleButton, &backToPacksButton, &returnToPackButton })
+        button->setVisible (false);
+}
+
+void TessunAudioProcessorEditor::setupFilterBar()
+{
+    for (auto* box : { &typeFilter, &bpmModeBox, &sortBox, &repeatModeBox })
+        styleComboBox (*box);
+
+    repeatModeBox.addItemList ({ "One-shot: Kick", "One-shot: Snare", "One-shot: Closed hats",
+                                 "One-shot: Sixteenths", "One-shot: Open hat", "One Shot: Loop Off" }, 1);
+    repeatModeBox.setSelectedId (processor.getRepeatMode() + 1, juce::dontSendNotification);
+
+    bpmModeBox.addItemList ({ "BPM: All", "BPM: Exact", "BPM: Range" }, 1);
+    bpmModeBox.setSelectedId (1, juce::dontSendNotification);
+
+    typeFilter.setTooltip ("Choose a type, or Type: All to clear this filter.");
+    bpmModeBox.setTooltip ("Choose Exact or Range, or BPM: All to clear the tempo filter.");
+    repeatModeBox.setTooltip ("Choose how one-shot previews repeat on the DAW beat grid");
+
+    bpmSlider.setRange (40.0, 250.0, 1.0);
+    bpmSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    bpmSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    bpmSlider.setValue (120.0, juce::dontSendNotification);
+    bpmSlider.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    resetBpmRangeToEnds();
+
+    clearFiltersButton.setColour (juce::TextButton::buttonColourId, ThemeColours::ink);
+    clearFiltersButton.setColour (juce::TextButton::textColourOffId, ThemeColours::white);
+    clearFiltersButton.onClick = [this] { clearAllFilters(); };
+
+    const std::array<juce::Component*, 6> filterControls { &typeFilter, &genreFilter, &instrumentFilter,
+                                                          &labelFilter, &keyFilter, &bpmModeBox };
+    const std::array<const char*, 6> filterWords { "Type", "Genre", "Instrument", "Label", "Key", "BPM" };
+
+    for (int i = 0; i < 6; ++i)
+    {
+        auto& clearButton = clearFilterButtons[(size_t) i];
+        const auto text = juce::String ("Clear ") + filterWords[(size_t) i] + " filter";
+        clearButton.setTitle (text);
+        clearButton.setTooltip (text);
+        clearButton.onClick = [this, i] { clearFilter (i); };
+        filterControls[(size_t) i]->addChildComponent (clearButton);
+    }
+
+    typeFilter.onChange = [this] { beginSearch (1); };
+    sortBox.onChange = [this] { beginSearch (1); };
+
+    for (auto* filter : { &genreFilter, &instrumentFilter, &labelFilter })
+        filter->onChange = [this] { beginSearch (1); };
+
+    keyFilter.onChange = [this] { beginSearch (1); };
+
+    addAndMakeVisible (filtersButton);
+    addAndMakeVisible (setBpmButton);
+    filtersButton.onClick = [this]
+    {
+        showFilters = ! showFilters;
+        resized();
+    };
+    setBpmButton.onClick = [this] { showBpmPopup(); };
+
+    bpmModeBox.onChange = [this]
+    {
+        updateBpmControls();
+        beginSearch (1);
+
+        if (bpmModeBox.getSelectedId() > 1)
+            showBpmPopup();
+    };
+}
+
+void TessunAudioProcessorEditor::setupPreviewControls()
+{
+    setupToggleButton (tempoSyncButton, processor.isTempoSyncOn());
+    setupToggleButton (pitchButton, false);
+    pitchButton.setTooltip ("Drag or scroll up/down to shift pitch by +/-12 semitones. Double-click to reset.");
+
+    // A new window starts at "Pitch: 0", so the processor's pitch follows it: a preview that is
+    // still loaded is rendered again at its own pitch.
+    processor.requestedPitch = 0;
+    processor.renderPreview (processor.hostBpm);
+
+    pitchButton.onChange = [this] (int semitones) { processor.requestPreviewPitch (semitones); };
+    tempoSyncButton.onClick = [this] { tempoSyncClicked(); };
+    repeatModeBox.onChange = [this] { repeatModeChanged(); };
+}
+
+void TessunAudioProcessorEditor::setupResultList()
+{
+    resultsViewport.setScrollBarsShown (true, false, false, false);
+    showPlaceholderRows();
+    resultsContent.setVisible (true);
+    resultsViewport.setViewedComponent (&resultsContent, false);
+
+    styleLabel (emptyResultsLabel, 16.0f, ThemeColours::white, false);
+    emptyResultsLabel.setJustificationType (juce::Justification::centred);
+    emptyResultsLabel.setText ("No samples in this pack match the selected filters.\n"
+                               "Try changing or clearing the filters to see more samples.",
+                               juce::dontSendNotification);
+    resultsContent.addChildComponent (emptyResultsLabel);
+}
+
+void TessunAudioProcessorEditor::setupFooter()
+{
+    addAndMakeVisible (statusLabel);
+
+    for (auto* button : { &firstPageButton, &previousPageButton, &nextPageButton, &lastPageButton })
+        addAndMakeVisible (button);
+
+    addAndMakeVisible (pageLabel);
+    styleLabel (pageLabel, 16.0f, ThemeColours::white, true);
+    pageLabel.setJustificationType (juce::Justification::centred);
+
+    firstPageButton.onClick = [this] { beginSearch (1); };
+    previousPageButton.onClick = [this] { beginSearch (currentPage - 1); };
+    nextPageButton.onClick = [this] { beginSearch (currentPage + 1); };
+    lastPageButton.onClick = [this] { beginSearch (totalPages); };
+    updatePaging();
+
+    addAndMakeVisible (volumeSlider);
+    volumeSlider.setName ("Preview volume");
+    componentFlags::set (volumeSlider, componentFlags::previewVolume, true);
+    volumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    volumeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    volumeSlider.setRange (0.0, 1.0, 0.001);
+    volumeSlider.setValue (processor.getPreviewGain(), juce::dontSendNotification);
+    volumeSlider.setTooltip ("Preview volume - drag to adjust; far left mutes");
+    volumeSlider.setDoubleClickReturnValue (true, 1.0);
+    volumeSlider.onValueChange = [this] { volumeChanged(); };
+
+    styleLabel (statusLabel, 14.0f, ThemeColours::white, false);
+    signInButton.onClick = [this] { signInClicked(); };
+}
+
+void TessunAudioProcessorEditor::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto mouse = juce::Desktop::getMousePosition();
+    const auto mouseInList = resultsViewport.getScreenBounds().contains (mouse);
+
+    // Keyboard selection ends once the mouse really moves inside the list.
+    if (keyboardSelecting && mouseInList)
+    {
+        const auto moved = (int) std::hypot ((double) (mouse.x - keyboardSelectMousePosition.x),
+                                             (double) (mouse.y - keyboardSelectMousePosition.y));
+
+        if (moved > 2)
+        {
+            keyboardSelecting = false;
+
+            for (auto& row : resultRows)
+            {
+                row->keyboardMode = false;
+                row->keyboardSelected = false;
+                row->repaint();
+            }
+        }
+    }
+
+    for (auto& row : resultRows)
+    {
+        const auto hovered = mouseInList && row->getScreenBounds().contains (mouse);
+
+        if (hovered != row->hovered)
+        {
+            row->hovered = hovered;
+            row->repaint();
+        }
+    }
+
+    if (statusExpiryMs > 0.0 && now >= statusExpiryMs)
+    {
+        statusExpiryMs = 0.0;
+
+        if (statusLabel.getText() == temporaryStatusText && ! downloadRunning && ! searchInFlight)
+            statusLabel.setText (defaultStatusText, juce::dontSendNotification);
+    }
+
+    if (now >= nextHeartbeatMs)
+        reportActivity ("heartbeat");
+
+    if (now >= nextUpdateCheckMs)
+        checkForUpdate();
+
+    if (downloadProgress != nullptr)
+        repaint (statusLabel.getBounds());
+
+    // Follows a volume that the host restores, but never fights the user's own drag.
+    if (! volumeSlider.isMouseButtonDown())
+        volumeSlider.setValue (processor.getPreviewGain(), juce::dontSendNotification);
+
+    const auto hostBpm = processor.hostBpm.load();
+
+    if (tempoSyncButton.getToggleState() && std::abs (hostBpm - lastHostBpm) >= tempoRenderStep)
+    {
+        lastHostBpm = hostBpm;
+        processor.renderPreview (hostBpm);
+    }
+
+    if (playingRow != nullptr)
+        playingRow->setPreviewState (processor.isPreviewPlaying() || processor.isWaitingForStart(),
+                                     processor.getPreviewProgress());
 }
 
 } // namespace talvoren

@@ -1,0 +1,176 @@
+// The account: the sign-in panel and its answer, signing out, and the e-mail and credits in the
+// header. The window is signed in exactly while its client holds a token.
+
+#include "TessunAudioProcessorEditor.h"
+
+#include "catalogue/CredentialStore.h"
+#include "ui/BackgroundJob.h"
+#include "ui/widgets/ResultRow.h"
+#include "ui/widgets/SignInPanel.h"
+
+namespace talvoren
+{
+
+void TessunAudioProcessorEditor::signInClicked()
+{
+    if (catalogueClient.isSignedIn())
+        signOut();
+    else
+        showSignIn();
+}
+
+void TessunAudioProcessorEditor::showSignIn()
+{
+    if (signInPanel != nullptr)
+        return;
+
+    const juce::Component::SafePointer<TessunAudioProcessorEditor> safeThis (this);
+
+    signInPanel = std::make_unique<SignInPanel> ([safeThis] (bool submitted, const juce::String& email, const juce::String& password)
+    {
+        auto* editor = safeThis.getComponent();
+
+        if (editor == nullptr)
+            return;
+
+        if (submitted)
+        {
+            editor->beginAuthentication (email, password);
+            return;
+        }
+
+        // Hidden at once; destroyed from a message, since this runs inside one of its handlers.
+        if (editor->signInPanel != nullptr)
+            editor->signInPanel->setVisible (false);
+
+        juce::MessageManager::callAsync ([safeThis]
+        {
+            if (auto* alive = safeThis.getComponent())
+                alive->signInPanel = nullptr;
+        });
+    });
+
+    addAndMakeVisible (*signInPanel);
+    signInPanel->setBounds (getLocalBounds());
+    signInPanel->toFront (true);
+    signInPanel->grabKeyboardFocus();
+}
+
+void TessunAudioProcessorEditor::beginAuthentication (const juce::String& email, const juce::String& password)
+{
+    showStatus ("Signing in...");
+
+    const juce::Component::SafePointer<SignInPanel> panel (signInPanel.get());
+
+    runBackgroundJob (*this,
+                      [client = catalogueClient, email, password]() mutable
+                      {
+                          auto result = client.signIn (email, password);
+                          password.clear();   // kept no longer than the request needs it
+                          return result;
+                      },
+                      [panel] (TessunAudioProcessorEditor& editor, SignInResult result)
+                      {
+                          // A cancelled panel is hidden at once, so a late answer changes nothing.
+                          if (panel.getComponent() == nullptr || ! panel->isVisible())
+                              return;
+
+                          editor.finishAuthentication (result);
+                      });
+}
+
+void TessunAudioProcessorEditor::finishAuthentication (const SignInResult& result)
+{
+    if (! result.ok)
+    {
+        signInPanel->showError (result.error);
+        showStatus (result.error);
+        return;
+    }
+
+    catalogueClient.setToken (result.token);
+    sessionId = juce::Uuid().toString();
+    activitySequence = 0;
+    reportActivity ("login");
+    storeToken (result.token);
+
+    signInPanel = nullptr;
+    signInButton.setButtonText ("Sign Out");
+
+    ++accountGeneration;
+    restartSearchForAccountChange();
+    refreshAccount();
+    showStatus ("Signed in securely.");
+    beginSearch (1);
+}
+
+void TessunAudioProcessorEditor::restartSearchForAccountChange()
+{
+    // The running search's answer is for the other account: drop it and start afresh.
+    searchGeneration.fetch_add (1);
+    searchInFlight = false;
+    pendingPage = 0;
+    setResults ({});
+}
+
+void TessunAudioProcessorEditor::signOut()
+{
+    // Still under the old token, so the report goes out.
+    reportActivity ("logout");
+
+    ++accountGeneration;
+    restartSearchForAccountChange();
+
+    accountLabel.setText ({}, juce::dontSendNotification);
+    accountLabel.setTooltip ({});
+    accountEmail.clear();
+    accountCredits = -1;
+
+    catalogueClient.clearToken();
+    deleteStoredToken();
+
+    signInButton.setButtonText ("Sign In");
+    showStatus ("Signed out.");
+    beginSearch (1);
+}
+
+void TessunAudioProcessorEditor::refreshAccount()
+{
+    if (! catalogueClient.isSignedIn())
+        return;
+
+    runBackgroundJob (*this,
+                      [client = catalogueClient, generation = accountGeneration]
+                      {
+                          return std::make_pair (generation, client.fetchAccount());
+                      },
+                      [] (TessunAudioProcessorEditor& editor, std::pair<juce::int64, AccountInfo> answer)
+                      {
+                          editor.applyAccountInfo (answer.first, answer.second);
+                      });
+}
+
+void TessunAudioProcessorEditor::applyAccountInfo (juce::int64 generation, const AccountInfo& info)
+{
+    if (generation != accountGeneration)
+        return;
+
+    if (info.ok)
+    {
+        accountEmail = info.email;
+        accountCredits = info.credits;
+
+        // The layout picks the long or the short form; the tooltip always holds the long one.
+        resized();
+        accountLabel.setTooltip (info.email + "  |  " + juce::String (info.credits) + " credits");
+        return;
+    }
+
+    const auto text = info.status < 1 || info.status > 499
+                          ? juce::String ("Unable to connect to Talvoren Sounds. Check your internet connection and try again.")
+                          : juce::String ("Account unavailable - please sign in again");
+    accountLabel.setText (text, juce::dontSendNotification);
+    accountLabel.setTooltip (text);
+}
+
+} // namespace talvoren

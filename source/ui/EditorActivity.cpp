@@ -1,0 +1,103 @@
+// Activity reports (only while signed in) and the hourly check for a newer release.
+
+#include "TessunAudioProcessorEditor.h"
+
+#include "ui/BackgroundJob.h"
+
+namespace talvoren
+{
+namespace
+{
+constexpr const char* pluginVersion = "0.1.1";
+constexpr double heartbeatIntervalMs = 300000.0;
+constexpr double updateCheckIntervalMs = 3600000.0;
+
+// The service knows the Windows releases by name; everything else is one bucket.
+juce::String operatingSystemName()
+{
+    switch (juce::SystemStats::getOperatingSystemType())
+    {
+        case juce::SystemStats::Windows11:  return "Windows 11";
+        case juce::SystemStats::Windows10:  return "Windows 10";
+        case juce::SystemStats::Windows8_1: return "Windows 8.1";
+        case juce::SystemStats::Windows8_0: return "Windows 8.0";
+        case juce::SystemStats::Windows7:   return "Windows 7";
+        case juce::SystemStats::WinVista:   return "Windows Vista";
+        case juce::SystemStats::WinXP:      return "Windows XP";
+        case juce::SystemStats::Win2000:    return "Windows 2000";
+        default:                            return "Unknown OS";
+    }
+}
+
+juce::String pluginFormatName (juce::AudioProcessor::WrapperType type)
+{
+    switch (type)
+    {
+        case juce::AudioProcessor::wrapperType_Undefined:
+        case juce::AudioProcessor::wrapperType_VST:
+        case juce::AudioProcessor::wrapperType_VST3:
+        case juce::AudioProcessor::wrapperType_AudioUnit:
+        case juce::AudioProcessor::wrapperType_AudioUnitv3:
+        case juce::AudioProcessor::wrapperType_AAX:
+        case juce::AudioProcessor::wrapperType_Standalone:
+        case juce::AudioProcessor::wrapperType_Unity:
+        case juce::AudioProcessor::wrapperType_LV2:
+            return juce::AudioProcessor::getWrapperTypeDescription (type);
+        default:
+            return {};
+    }
+}
+} // namespace
+
+void TessunAudioProcessorEditor::reportActivity (const juce::String& event)
+{
+    nextHeartbeatMs = juce::Time::getMillisecondCounterHiRes() + heartbeatIntervalMs;
+
+    if (! catalogueClient.isSignedIn())
+        return;
+
+    // The properties go out in the order they are set.
+    auto* report = new juce::DynamicObject();
+    report->setProperty ("session_id", sessionId);
+    report->setProperty ("sequence", ++activitySequence);
+    report->setProperty ("event", event);
+    report->setProperty ("plugin_version", pluginVersion);
+    report->setProperty ("plugin_format", pluginFormatName (processor.wrapperType));
+    report->setProperty ("os_version", operatingSystemName());
+    report->setProperty ("architecture", "x86_64");
+    report->setProperty ("host", juce::String (juce::PluginHostType().getHostDescription()));
+
+    backgroundJobs::launch ([client = catalogueClient, body = juce::var (report)]
+    {
+        client.postActivity (body);
+    });
+}
+
+void TessunAudioProcessorEditor::checkForUpdate()
+{
+    nextUpdateCheckMs = juce::Time::getMillisecondCounterHiRes() + updateCheckIntervalMs;
+
+    runBackgroundJob (*this,
+                      [client = catalogueClient] { return client.fetchRelease (pluginVersion); },
+                      [] (TessunAudioProcessorEditor& editor, ReleaseInfo release) { editor.applyReleaseInfo (release); });
+}
+
+void TessunAudioProcessorEditor::applyReleaseInfo (const ReleaseInfo& release)
+{
+    if (! release.ok)
+        return;
+
+    updateLink.setVisible (release.upgradeAvailable);
+
+    if (release.upgradeAvailable)
+    {
+        updateLink.setButtonText (release.message.isNotEmpty() ? release.message
+                                                               : juce::String ("New version available. Please Upgrade!"));
+        updateLink.setURL (release.downloadUrl.toString (false).isNotEmpty() ? release.downloadUrl : catalogueServiceUrl());
+        updateLink.setTooltip ("Talvoren Tessun " + release.latestVersion + " is available");
+    }
+
+    resized();
+}
+
+} // namespace talvoren

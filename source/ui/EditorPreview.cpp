@@ -1,0 +1,228 @@
+// Auditioning: a row's preview is fetched and prepared on a job of its own, handed to the
+// processor on the message thread and then started, paused and sought there. Only the latest
+// request ever reaches the processor: every job compares the preview request counter.
+
+#include "TessunAudioProcessorEditor.h"
+
+#include "catalogue/MediaCache.h"
+#include "ui/BackgroundJob.h"
+#include "ui/widgets/ResultRow.h"
+
+namespace talvoren
+{
+namespace
+{
+struct PreviewRequest
+{
+    juce::int64 id = 0;
+    std::shared_ptr<std::atomic<juce::int64>> counter;
+    juce::URL url;
+    double syncBpm = 0.0;
+    double startFraction = 0.0;
+    double bpm = 0.0;
+    bool isLoop = false;
+    bool isOneShot = false;
+    juce::Array<juce::URL> nextUrls;
+
+    bool isCurrent() const { return counter->load() == id; }
+};
+
+struct FetchedPreview
+{
+    juce::int64 requestId = 0;
+    double startFraction = 0.0;
+    TessunAudioProcessor::PreparedPreview prepared;
+};
+} // namespace
+
+void TessunAudioProcessorEditor::togglePreview (ResultRow* row, double startFraction)
+{
+    if (row == nullptr)
+        return;
+
+    if (row == playingRow)
+    {
+        // The start fraction does not apply to the row that is already loaded.
+        if (processor.isPreviewPlaying() || processor.isWaitingForStart())
+            processor.pausePreview();
+        else
+            processor.startPreview();
+
+        row->setPreviewState (processor.isPreviewPlaying(), processor.getPreviewProgress());
+        return;
+    }
+
+    if (row->sound.previewUrl.toString (false).isEmpty())
+    {
+        showStatus ("No audio preview is available for this sound.");
+        return;
+    }
+
+    if (playingRow != nullptr)
+        playingRow->setPreviewState (false, 0.0);
+
+    processor.clearPreview();
+    playingRow = row;
+    row->setPreviewState (false, 0.0);
+
+    PreviewRequest request;
+    request.id = previewRequestCounter->fetch_add (1) + 1;
+    request.counter = previewRequestCounter;
+    request.url = row->sound.previewUrl;
+    request.syncBpm = processor.isTempoSyncOn() ? processor.hostBpm.load() : 0.0;
+    request.startFraction = startFraction;
+    request.bpm = row->sound.bpm;
+    request.isLoop = row->sound.isLoop;
+    request.isOneShot = ! row->sound.isLoop && ! row->sound.isPack;
+
+    const auto position = std::find_if (resultRows.begin(), resultRows.end(), [row] (const auto& r) { return r.get() == row; });
+
+    for (auto next = position == resultRows.end() ? position : position + 1;
+         next != resultRows.end() && request.nextUrls.size() < 2; ++next)
+        request.nextUrls.add ((*next)->sound.previewUrl);
+
+    runBackgroundJob (*this, [request] (const JobReply<TessunAudioProcessorEditor>& reply)
+    {
+        const auto isCancelled = [&request] { return ! request.isCurrent(); };
+        const auto data = fetchAudio (request.url, isCancelled);
+
+        if (! request.isCurrent())
+            return;
+
+        FetchedPreview fetched { request.id, request.startFraction, {} };
+
+        if (data != nullptr)
+            fetched.prepared = TessunAudioProcessor::preparePreview (*data, request.bpm, request.isLoop,
+                                                                     request.isOneShot, request.syncBpm);
+
+        if (! request.isCurrent())
+            return;
+
+        reply.post (std::move (fetched), [] (TessunAudioProcessorEditor& editor, FetchedPreview result)
+        {
+            editor.startFetchedPreview (result.requestId, result.startFraction, std::move (result.prepared));
+        });
+
+        // Warms the process-wide cache with the next rows' previews.
+        for (const auto& url : request.nextUrls)
+        {
+            if (! request.isCurrent())
+                break;
+
+            fetchAudio (url, isCancelled);
+        }
+    });
+}
+
+void TessunAudioProcessorEditor::startFetchedPreview (juce::int64 requestId, double startFraction,
+                                                      TessunAudioProcessor::PreparedPreview prepared)
+{
+    if (previewRequestCounter->load() != requestId)
+        return;
+
+    if (processor.setPreview (std::move (prepared)))
+    {
+        processor.seekPreview (startFraction);
+        processor.startPreview();
+
+        if (playingRow != nullptr)
+            playingRow->setPreviewState (processor.isPreviewPlaying() || processor.isWaitingForStart(), startFraction);
+
+        return;
+    }
+
+    if (playingRow != nullptr)
+        playingRow->setPreviewState (false, 0.0);
+
+    showStatus ("That audio preview could not be loaded.");
+}
+
+void TessunAudioProcessorEditor::seekInRow (ResultRow* row, double fraction)
+{
+    if (row != playingRow)
+    {
+        togglePreview (row, fraction);
+        return;
+    }
+
+    processor.seekPreview (fraction);
+
+    if (! processor.isPreviewPlaying())
+        processor.startPreview();
+
+    row->setPreviewState (true, fraction);
+}
+
+void TessunAudioProcessorEditor::selectAdjacentRow (ResultRow* row, int delta)
+{
+    const auto position = std::find_if (resultRows.begin(), resultRows.end(), [row] (const auto& r) { return r.get() == row; });
+
+    if (position == resultRows.end())
+        return;
+
+    const auto targetIndex = (std::ptrdiff_t) (position - resultRows.begin()) + delta;
+
+    if (targetIndex < 0 || targetIndex >= (std::ptrdiff_t) resultRows.size())
+        return;
+
+    auto* target = resultRows[(size_t) targetIndex].get();
+
+    // Keyboard mode lasts until the mouse moves inside the list (the timer watches it).
+    keyboardSelecting = true;
+    keyboardSelectMousePosition = juce::Desktop::getMousePosition();
+
+    for (auto& each : resultRows)
+    {
+        each->keyboardMode = true;
+        each->keyboardSelected = each.get() == target;
+        each->repaint();
+    }
+
+    togglePreview (target, 0.0);
+    target->grabKeyboardFocus();
+    scrollRowIntoView (*target);
+}
+
+void TessunAudioProcessorEditor::scrollRowIntoView (const ResultRow& row)
+{
+    const auto view = resultsViewport.getViewArea();
+    const auto bounds = row.getBounds();
+
+    if (bounds.getY() < view.getY())
+        resultsViewport.setViewPosition (view.getX(), bounds.getY());
+    else if (bounds.getBottom() > view.getBottom())
+        resultsViewport.setViewPosition (view.getX(), bounds.getBottom() - view.getHeight());
+}
+
+void TessunAudioProcessorEditor::stopPlayingRow()
+{
+    previewRequestCounter->fetch_add (1);
+    processor.stopPreview();
+
+    if (playingRow != nullptr)
+        playingRow->setPreviewState (false, 0.0);
+
+    playingRow = nullptr;
+}
+
+void TessunAudioProcessorEditor::tempoSyncClicked()
+{
+    // Stretches the loop to the host tempo, or returns it to its own.
+    processor.setTempoSync (tempoSyncButton.getToggleState());
+    processor.renderPreview (processor.hostBpm.load());
+}
+
+void TessunAudioProcessorEditor::repeatModeChanged()
+{
+    const auto id = repeatModeBox.getSelectedId();
+    processor.setRepeatMode (id >= 2 ? id - 1 : 0);
+}
+
+void TessunAudioProcessorEditor::volumeChanged()
+{
+    const auto value = volumeSlider.getValue();
+    processor.setPreviewGain ((float) value);
+    volumeSlider.setTooltip ("Preview volume: " + juce::String (juce::roundToInt (value * 100.0)) + "%");
+}
+
+} // namespace talvoren

@@ -1,0 +1,312 @@
+// The road of a search: one search at a time with at most one page waiting, the loading state
+// for slow answers, the result list and its rows, paging, the status line, and the Sounds/Packs
+// switch with the navigation into and out of one pack.
+
+#include "TessunAudioProcessorEditor.h"
+
+#include "ui/BackgroundJob.h"
+#include "ui/widgets/ResultRow.h"
+
+namespace talvoren
+{
+namespace
+{
+constexpr int pageSize = 40;
+
+juce::String emptyListText (bool packs, bool inPack)
+{
+    if (packs)
+        return "No packs match the selected filters.\nTry changing or clearing the filters to see more packs.";
+
+    if (inPack)
+        return "No samples in this pack match the selected filters.\n"
+               "Try changing or clearing the filters to see more samples.";
+
+    return "No sounds match the selected filters.\nTry changing or clearing the filters to see more sounds.";
+}
+
+juce::String searchFailureText (int status)
+{
+    if (status <= 0 || status >= 500)
+        return "Unable to connect to Talvoren Sounds. Check your internet connection and try again.";
+
+    return "Could not load this results page. Please try searching again.";
+}
+
+Sound placeholder (juce::int64 id, const char* title, const char* key, double bpm, double duration, bool loop, bool owned)
+{
+    Sound sound;
+    sound.id = id;
+    sound.title = title;
+    sound.pack = "Afro House";
+    sound.publisher = "Talvoren";
+    sound.key = key;
+    sound.bpm = bpm;
+    sound.duration = duration;
+    sound.isLoop = loop;
+    sound.owned = owned;
+    sound.creditCost = 1;
+    return sound;
+}
+} // namespace
+
+void TessunAudioProcessorEditor::beginSearch (int page)
+{
+    updateActiveFilterMarks();
+    page = juce::jmax (page, 1);
+
+    // The running search's answer will be dropped and this page searched instead.
+    if (searchInFlight)
+    {
+        pendingPage = page;
+        return;
+    }
+
+    searchLoadingShown = false;
+
+    if (resultRows.empty())
+        emptyResultsLabel.setVisible (false);
+
+    searchInFlight = true;
+    updatePaging();
+
+    auto request = buildSearchRequest();
+    request.page = page;
+    const auto query = searchBox.getText().trim();
+    const auto packs = packsMode;
+    const auto generation = searchGeneration.fetch_add (1) + 1;
+
+    juce::Timer::callAfterDelay (500, [safeThis = juce::Component::SafePointer<TessunAudioProcessorEditor> (this), generation, page]
+    {
+        if (auto* editor = safeThis.getComponent())
+            editor->showSearchLoading (generation, page);
+    });
+
+    runBackgroundJob (*this,
+                      [client = catalogueClient, query, request, packs, generation]
+                      {
+                          return SearchAnswer { generation, packs, request.page,
+                                                packs ? client.searchPacks (query, request)
+                                                      : client.searchSamples (query, request) };
+                      },
+                      [] (TessunAudioProcessorEditor& editor, SearchAnswer answer) { editor.finishSearch (std::move (answer)); });
+}
+
+void TessunAudioProcessorEditor::finishSearch (SearchAnswer answer)
+{
+    if (answer.generation != searchGeneration.load())
+        return;
+
+    searchInFlight = false;
+
+    // A page asked for meanwhile wins; it is built from the controls as they are now.
+    if (pendingPage > 0)
+    {
+        const auto page = pendingPage;
+        pendingPage = 0;
+        beginSearch (page);
+        return;
+    }
+
+    auto& result = answer.result;
+
+    if (result.ok)
+    {
+        currentPage = answer.page;
+        totalPages = (result.count + pageSize - 1) / pageSize;
+        emptyResultsLabel.setText (emptyListText (answer.packsMode, currentPackId != 0), juce::dontSendNotification);
+        setResults (std::move (result.sounds));
+        resultsViewport.setViewPosition (0, 0);
+
+        defaultStatusText = juce::String (result.count) + (answer.packsMode ? " catalogue packs" : " catalogue sounds");
+        statusExpiryMs = 0.0;
+        statusLabel.setText (defaultStatusText, juce::dontSendNotification);
+    }
+    else
+    {
+        // The rows, the page and the page count stay as they were.
+        const auto text = searchFailureText (result.status);
+        statusLabel.setTooltip (text);
+        statusLabel.setText (text, juce::dontSendNotification);
+
+        if (resultRows.empty())
+        {
+            emptyResultsLabel.setText (text, juce::dontSendNotification);
+            emptyResultsLabel.setVisible (true);
+        }
+    }
+
+    updatePaging();
+}
+
+void TessunAudioProcessorEditor::showSearchLoading (juce::int64 generation, int page)
+{
+    if (generation != searchGeneration.load() || ! searchInFlight)
+        return;
+
+    searchLoadingShown = true;
+
+    if (page == 1)
+    {
+        setResults ({});
+        emptyResultsLabel.setText ("Loading results...", juce::dontSendNotification);
+    }
+
+    statusLabel.setText ("Searching Talvoren Sounds...", juce::dontSendNotification);
+    updatePaging();
+}
+
+void TessunAudioProcessorEditor::updatePaging()
+{
+    const auto idle = ! searchInFlight;
+    firstPageButton.setEnabled (idle && currentPage > 1);
+    previousPageButton.setEnabled (idle && currentPage > 1);
+    nextPageButton.setEnabled (idle && currentPage < totalPages);
+    lastPageButton.setEnabled (idle && currentPage < totalPages);
+
+    if (searchInFlight && searchLoadingShown)
+        pageLabel.setText ("Loading...", juce::dontSendNotification);
+    else if (totalPages == 0)
+        pageLabel.setText ("No results", juce::dontSendNotification);
+    else
+        pageLabel.setText ("Page " + juce::String (currentPage) + " of " + juce::String (totalPages),
+                           juce::dontSendNotification);
+}
+
+void TessunAudioProcessorEditor::setResults (std::vector<Sound> sounds)
+{
+    // A preview job in progress stops, and its result is dropped.
+    previewRequestCounter->fetch_add (1);
+    processor.clearPreview();
+    playingRow = nullptr;
+
+    resultRows.clear();
+    emptyResultsLabel.setVisible (sounds.empty());
+
+    for (auto& sound : sounds)
+        addResultRow (std::move (sound));
+
+    resized();
+    resultsContent.repaint();
+}
+
+void TessunAudioProcessorEditor::addResultRow (Sound sound)
+{
+    auto row = makeResultRow (std::move (sound));
+    resultsContent.addAndMakeVisible (*row);
+    resultRows.push_back (std::move (row));
+}
+
+void TessunAudioProcessorEditor::showPlaceholderRows()
+{
+    for (auto& sound : { placeholder (1, "Bass Loop A Minor 01", "A min", 124, 0.08, true, false),
+                         placeholder (2, "Bass Loop F Minor 01", "F min", 121, 0.16, true, true),
+                         placeholder (3, "Drum Fill 01", "-", 121, 0.02, false, true),
+                         placeholder (4, "Drum Loop 01", "-", 118, 0.04, true, true),
+                         placeholder (5, "Drum Loop 06", "-", 128, 0.04, true, true),
+                         placeholder (6, "Drum Loop Top 09", "-", 123, 0.09, true, false),
+                         placeholder (7, "Horn Loop A Minor", "A min", 125, 0.04, true, false),
+                         placeholder (8, "Lead Loop C Minor", "C min", 118, 0.08, true, false) })
+        addResultRow (sound);
+}
+
+std::unique_ptr<ResultRow> TessunAudioProcessorEditor::makeResultRow (Sound sound)
+{
+    auto row = std::make_unique<ResultRow> (std::move (sound),
+                                            [this] (ResultRow* r) { togglePreview (r, 0.0); },
+                                            [this] (ResultRow* r, double fraction) { seekInRow (r, fraction); },
+                                            [this] (ResultRow* r, int delta) { selectAdjacentRow (r, delta); },
+                                            [this] (const Sound& pack) { openPack (pack); },
+                                            [this] (const Sound& item) { downloadSample (item); },
+                                            [this] (const juce::String& text) { showTemporaryStatus (text); });
+    row->onPublisher = [this] (const juce::String& publisher) { filterByPublisher (publisher); };
+    row->onStopPreview = [this] { stopPlayingRow(); };
+    return row;
+}
+
+void TessunAudioProcessorEditor::showTemporaryStatus (const juce::String& text)
+{
+    temporaryStatusText = text;
+    statusExpiryMs = juce::Time::getMillisecondCounterHiRes() + 4000.0;
+    statusLabel.setText (text, juce::dontSendNotification);
+}
+
+void TessunAudioProcessorEditor::showStatus (const juce::String& text)
+{
+    statusLabel.setText (text, juce::dontSendNotification);
+}
+
+void TessunAudioProcessorEditor::showPackNavigation (bool packTitleShown, bool backEnabled, bool returnEnabled)
+{
+    soundsButton.setToggleState (false, juce::dontSendNotification);
+    packsButton.setToggleState (true, juce::dontSendNotification);
+
+    packTitleButton.setButtonText (currentPackTitle);
+    packTitleButton.setVisible (packTitleShown);
+    backToPacksButton.setVisible (true);
+    backToPacksButton.setEnabled (backEnabled);
+    returnToPackButton.setVisible (true);
+    returnToPackButton.setEnabled (returnEnabled);
+}
+
+void TessunAudioProcessorEditor::setResultKind (bool packs)
+{
+    packsMode = packs;
+    currentPackId = 0;
+    currentPackTitle.clear();
+    lastPackId = 0;
+    lastPackTitle.clear();
+
+    soundsButton.setToggleState (! packs, juce::dontSendNotification);
+    packsButton.setToggleState (packs, juce::dontSendNotification);
+
+    for (auto* button : { &packTitleButton, &backToPacksButton, &returnToPackButton })
+        button->setVisible (false);
+
+    beginSearch (1);
+    resized();
+}
+
+void TessunAudioProcessorEditor::openPack (const Sound& pack)
+{
+    currentPackId = pack.packId;
+    currentPackTitle = pack.title;
+    lastPackId = 0;
+    lastPackTitle.clear();
+    packsMode = false;
+    showPackNavigation (true, true, false);
+    beginSearch (1);
+    resized();
+}
+
+void TessunAudioProcessorEditor::backToPackResults()
+{
+    if (currentPackId == 0)
+        return;
+
+    lastPackId = currentPackId;
+    lastPackTitle = currentPackTitle;
+    currentPackId = 0;
+    currentPackTitle.clear();
+    packsMode = true;
+    showPackNavigation (false, false, true);
+    beginSearch (1);
+    resized();
+}
+
+void TessunAudioProcessorEditor::returnToLastPack()
+{
+    if (lastPackId == 0)
+        return;
+
+    currentPackId = lastPackId;
+    currentPackTitle = lastPackTitle;
+    lastPackId = 0;
+    lastPackTitle.clear();
+    packsMode = false;
+    showPackNavigation (true, true, false);
+    beginSearch (1);
+    resized();
+}
+
+} // namespace talvoren

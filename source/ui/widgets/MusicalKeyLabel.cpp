@@ -1,0 +1,48 @@
+#include "MusicalKeyLabel.h"
+
+#include "ui/lookandfeel/TalvorenLookAndFeel.h"
+
+namespace talvoren
+{
+
+bool MusicalKeyLabel::isAccidental (juce::juce_wchar character, juce::juce_wchar previous)
+{
+    if (character == '#' || character == 0x266d || character == 0x266f)
+        return true;
+
+    return character == 'b' && previous >= 'A' && previous <= 'G';
+}
+
+void MusicalKeyLabel::paint (juce::Graphics& g)
+{
+    auto* talvoren = dynamic_cast<TalvorenLookAndFeel*> (&getLookAndFeel());
+    const auto mainFont = talvoren != nullptr ? talvoren->makeFont (16.0f, true) : getFont();
+    const auto accidentalFont = mainFont.withHeight (12.0f);
+    const auto colour = findColour (juce::Label::textColourId);
+
+    juce::AttributedString key;
+    juce::juce_wchar previous = 0;
+
+    for (auto p = getText().getCharPointer(); ! p.isEmpty();)
+    {
+        const auto character = p.getAndAdvance();
+        key.append (juce::String::charToString (character),
+                    isAccidental (character, previous) ? accidentalFont : mainFont, colour);
+        previous = character;
+    }
+
+    juce::TextLayout layout;
+    layout.createLayout (key, 1000.0f);
+    const auto lw = layout.getWidth(), lh = layout.getHeight();
+
+    const auto areaWidth = (float) juce::jmax (getWidth() - 4, 0);
+    const auto areaHeight = (float) juce::jmax (getHeight(), 0);
+    const auto scale = juce::jmin (areaWidth / juce::jmax (lw, 1.0f), 1.0f);
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::scale (scale)
+                        .translated (2.0f + areaWidth / 2.0f - lw * scale / 2.0f, areaHeight / 2.0f - lh * scale / 2.0f));
+    layout.draw (g, { 0.0f, 0.0f, lw, lh });
+}
+
+} // namespace talvoren

@@ -1,0 +1,21 @@
+#include "PublisherLink.h"
+
+#include "ui/lookandfeel/TalvorenLookAndFeel.h"
+#include "ui/lookandfeel/ThemeColours.h"
+
+namespace talvoren
+{
+
+void PublisherLink::paintButton (juce::Graphics& g, bool highlighted, bool)
+{
+    g.setColour (highlighted || hasKeyboardFocus (true) ? ThemeColours::white : ThemeColours::grey);
+
+    if (auto* talvoren = dynamic_cast<TalvorenLookAndFeel*> (&getLookAndFeel()))
+        g.setFont (talvoren->makeFont (14.0f, false));
+    else
+        g.setFont (juce::Font (14.0f));
+
+    g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centredLeft, true);
+}
+
+} // namespace talvoren
