@@ -63,10 +63,10 @@ void TessunAudioProcessorEditor::beginAuthentication (const juce::String& email,
     const juce::Component::SafePointer<SignInPanel> panel (signInPanel.get());
 
     runBackgroundJob (*this,
-                      [client = catalogueClient, email, password]() mutable
+                      [client = catalogueClient, email, secret = juce::String (password)]() mutable
                       {
-                          auto result = client.signIn (email, password);
-                          password.clear();   // kept no longer than the request needs it
+                          auto result = client.signIn (email, secret);
+                          secret.clear();   // kept no longer than the request needs it
                           return result;
                       },
                       [panel] (TessunAudioProcessorEditor& editor, SignInResult result)

@@ -15,18 +15,20 @@ constexpr double updateCheckIntervalMs = 3600000.0;
 // The service knows the Windows releases by name; everything else is one bucket.
 juce::String operatingSystemName()
 {
-    switch (juce::SystemStats::getOperatingSystemType())
-    {
-        case juce::SystemStats::Windows11:  return "Windows 11";
-        case juce::SystemStats::Windows10:  return "Windows 10";
-        case juce::SystemStats::Windows8_1: return "Windows 8.1";
-        case juce::SystemStats::Windows8_0: return "Windows 8.0";
-        case juce::SystemStats::Windows7:   return "Windows 7";
-        case juce::SystemStats::WinVista:   return "Windows Vista";
-        case juce::SystemStats::WinXP:      return "Windows XP";
-        case juce::SystemStats::Win2000:    return "Windows 2000";
-        default:                            return "Unknown OS";
-    }
+    static const std::pair<juce::SystemStats::OperatingSystemType, const char*> names[] = {
+        { juce::SystemStats::Windows11, "Windows 11" },   { juce::SystemStats::Windows10, "Windows 10" },
+        { juce::SystemStats::Windows8_1, "Windows 8.1" }, { juce::SystemStats::Windows8_0, "Windows 8.0" },
+        { juce::SystemStats::Windows7, "Windows 7" },     { juce::SystemStats::WinVista, "Windows Vista" },
+        { juce::SystemStats::WinXP, "Windows XP" },       { juce::SystemStats::Win2000, "Windows 2000" },
+    };
+
+    const auto type = juce::SystemStats::getOperatingSystemType();
+
+    for (const auto& [os, name] : names)
+        if (os == type)
+            return name;
+
+    return "Unknown OS";
 }
 
 juce::String pluginFormatName (juce::AudioProcessor::WrapperType type)

@@ -64,6 +64,11 @@ void setRangeValues (juce::Slider& slider, double minimum, double maximum)
 
     slider.setSliderStyle (juce::Slider::TwoValueHorizontal);
     slider.setMinAndMaxValues (minimum, maximum, juce::dontSendNotification);
+
+    // The slider would hear of its own new values later, after the style is single again, and
+    // then clamp them to its single value: it hears of them now.
+    slider.getMinValueObject().getValueSource().sendChangeMessage (true);
+    slider.getMaxValueObject().getValueSource().sendChangeMessage (true);
     slider.setSliderStyle (style);
 }
 } // namespace

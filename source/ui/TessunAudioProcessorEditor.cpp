@@ -241,6 +241,8 @@ void TessunAudioProcessorEditor::setupPreviewControls()
 void TessunAudioProcessorEditor::setupResultList()
 {
     resultsViewport.setScrollBarsShown (true, false, false, false);
+    resultsViewport.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId,
+                                                      ThemeColours::white.withAlpha ((juce::uint8) 0x40));
     showPlaceholderRows();
     resultsContent.setVisible (true);
     resultsViewport.setViewedComponent (&resultsContent, false);

@@ -13,8 +13,8 @@ constexpr const char* topUpLead = "Please go to ";
 constexpr const char* topUpTail = " to refill.";
 } // namespace
 
-PackConfirmation::Choice::Choice (const juce::String& text, TalvorenLookAndFeel& laf, bool isPrimary)
-    : juce::TextButton (text), lookAndFeel (laf), primary (isPrimary)
+PackConfirmation::Choice::Choice (const juce::String& buttonText, TalvorenLookAndFeel& laf, bool isPrimary)
+    : juce::TextButton (buttonText), lookAndFeel (laf), primary (isPrimary)
 {
 }
 

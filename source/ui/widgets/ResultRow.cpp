@@ -385,7 +385,7 @@ void ResultRow::resized()
         const auto gap = linkWidth > 0 ? 8 : 0;
         auto* talvoren = dynamic_cast<TalvorenLookAndFeel*> (&getLookAndFeel());
         const auto font = talvoren != nullptr ? talvoren->makeFont (14.0f, false) : subtitleLabel.getFont();
-        const auto textPixels = juce::GlyphArrangement::getStringWidth (font, subtitleLabel.getText());
+        const auto textPixels = font.getStringWidthFloat (subtitleLabel.getText());
         const auto subtitleWidth = juce::jmax (0, juce::jmin (juce::roundToInt (textPixels) + 4, textWidth - gap - linkWidth, textWidth));
 
         subtitleLabel.setBounds (secondLine.removeFromLeft (subtitleWidth));

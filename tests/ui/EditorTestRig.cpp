@@ -1,0 +1,128 @@
+#include "EditorTestRig.h"
+
+#include "catalogue/CredentialStore.h"
+#include "catalogue/ServiceEndpoint.h"
+#include "ui/BackgroundJob.h"
+
+namespace juce
+{
+// The message loop's own step (juce_events): runs one pending message, or returns false.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace talvoren::testsupport
+{
+
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            return false;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+void pumpFor (int milliseconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    pumpUntil ([deadline] { return juce::Time::getMillisecondCounterHiRes() >= deadline; }, milliseconds + 1000);
+}
+
+bool waitForBackgroundJobs (int timeoutMs)
+{
+    const auto done = pumpUntil ([] { return backgroundJobs::runningCount().load() == 0; }, timeoutMs);
+
+    // Results posted by the last jobs are delivered (and dropped, if they no longer apply).
+    pumpFor (20);
+    return done;
+}
+
+juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
+                             juce::Point<float> downPosition, juce::ModifierKeys modifiers, int clicks)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now, downPosition, now,
+                             clicks, position != downPosition);
+}
+
+void click (juce::Component& component)
+{
+    const auto centre = component.getLocalBounds().getCentre().toFloat();
+    component.mouseDown (mouseEvent (component, centre, centre));
+    component.mouseUp (mouseEvent (component, centre, centre, juce::ModifierKeys()));
+}
+
+void EditorTest::startService (const juce::StringArray& options)
+{
+    service = std::make_unique<LocalService> (options);
+}
+
+void EditorTest::TearDownTestSuite()
+{
+    service.reset();
+    useCatalogueServiceUrl ({});
+}
+
+void EditorTest::SetUp()
+{
+    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
+        << "The window tests need an X display (scripts/with-test-display.sh starts one)";
+    ASSERT_TRUE (service != nullptr && service->isRunning()) << (service ? service->startupError() : "no service");
+    ASSERT_TRUE (service->reset());
+
+    home = std::make_unique<ScopedTemporaryHome>();
+    useCatalogueServiceUrl (service->baseUrl());
+    deleteStoredToken();
+    processor = std::make_unique<TessunAudioProcessor>();
+}
+
+void EditorTest::TearDown()
+{
+    closeWindow();
+    EXPECT_TRUE (waitForBackgroundJobs()) << "background jobs still running after the test";
+    deleteStoredToken();
+    processor.reset();
+    home.reset();
+}
+
+TessunAudioProcessorEditor& EditorTest::openWindow (bool waitForFirstSearch)
+{
+    closeWindow();
+    editor.reset (dynamic_cast<TessunAudioProcessorEditor*> (processor->createEditorIfNeeded()));
+
+    if (waitForFirstSearch)
+    {
+        EXPECT_TRUE (pumpUntil ([this] { return ! access().searchInFlight(); })) << "the first search never answered";
+    }
+
+    return *editor;
+}
+
+void EditorTest::closeWindow()
+{
+    // As a host's wrapper does before it deletes the window.
+    if (editor != nullptr)
+        processor->editorBeingDeleted (editor.get());
+
+    editor.reset();
+}
+
+void EditorTest::storeSignedInToken()
+{
+    const auto account = service->control ("POST", "/__test/accounts",
+                                           juce::JSON::parse (R"({"email": "demo@talvoren.test", "password": "tessun-demo", "credits": 100, "token": "window-test-token"})"));
+    ASSERT_EQ (account["token"].toString(), "window-test-token");
+    ASSERT_TRUE (storeToken ("window-test-token"));
+}
+
+} // namespace talvoren::testsupport
