@@ -19,8 +19,10 @@ cmake --build "$build" -j "$jobs"
 
 cd "$build"
 # The stored-token tests need a secret service: the tests run on a private session bus with a
-# throw-away keyring, never the user's own.
-"$root/scripts/with-test-session.sh" ctest --output-on-failure -j "$jobs" --timeout 600
+# throw-away keyring, never the user's own. The window tests need an X display: a virtual one
+# unless the caller has a display.
+test_session=("$root/scripts/with-test-session.sh" "$root/scripts/with-test-display.sh")
+"${test_session[@]}" ctest --output-on-failure -j "$jobs" --timeout 600
 
 [[ "${TESSUN_SANITIZERS:-ON}" == "ON" ]] || exit 0
 
@@ -35,11 +37,11 @@ sanitizer_settings=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSUN_BUILD_BENCHMARKS=
 CC=clang CXX=clang++ cmake -S "$root" -B "$asan_build" "${sanitizer_settings[@]}" \
     -DTESSUN_SANITIZE=address,undefined -DTESSUN_FUZZ=ON
 cmake --build "$asan_build" -j "$jobs" --target tessun_tests tessun_host_tests tessun_fuzzers
-(cd "$asan_build" && "$root/scripts/with-test-session.sh" ctest --output-on-failure -j "$jobs" --timeout 600)
+(cd "$asan_build" && "${test_session[@]}" ctest --output-on-failure -j "$jobs" --timeout 600)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$tsan_build" "${sanitizer_settings[@]}" \
     -DTESSUN_SANITIZE=thread
 cmake --build "$tsan_build" -j "$jobs" --target tessun_tests
-(cd "$tsan_build" && "$root/scripts/with-test-session.sh" ctest --output-on-failure -j "$jobs" --timeout 600)
+(cd "$tsan_build" && "${test_session[@]}" ctest --output-on-failure -j "$jobs" --timeout 600)
 
 "$root/scripts/fuzz.sh" "${TESSUN_FUZZ_SECONDS:-60}" "$asan_build"

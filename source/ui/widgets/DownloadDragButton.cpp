@@ -45,10 +45,10 @@ bool beginNativeFileDrag (const juce::File& file, std::function<void (bool)> onF
 DownloadDragButton::DownloadDragButton() = default;
 DownloadDragButton::~DownloadDragButton() = default;
 
-void DownloadDragButton::report (const juce::String& text) const
+void DownloadDragButton::report (const juce::String& status) const
 {
     if (onStatus)
-        onStatus (text);
+        onStatus (status);
 }
 
 void DownloadDragButton::mouseEnter (const juce::MouseEvent& e)

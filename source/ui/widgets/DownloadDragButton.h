@@ -33,7 +33,7 @@ public:
     bool dragStarted = false;
 
 private:
-    void report (const juce::String& text) const;
+    void report (const juce::String& status) const;
 };
 
 /** Starts the system's drag of one file (copy only, the system's own drag image). False, and

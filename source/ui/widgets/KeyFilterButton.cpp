@@ -32,9 +32,9 @@ const PanelButton panelButtons[] = {
 class KeyNoteButton : public juce::TextButton
 {
 public:
-    explicit KeyNoteButton (const juce::String& text) : juce::TextButton (text)
+    explicit KeyNoteButton (const juce::String& noteText) : juce::TextButton (noteText)
     {
-        setTooltip (text);
+        setTooltip (noteText);
     }
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override
@@ -91,18 +91,18 @@ juce::String KeyFilterButton::noteName (int position)
 
 void KeyFilterButton::updateText()
 {
-    juce::String text;
+    juce::String key;
 
     if (tonic.isNotEmpty() && tonic.containsOnly ("0123456789"))
-        text = noteName (tonic.getIntValue());
+        key = noteName (tonic.getIntValue());
 
     if (quality.isNotEmpty())
     {
         const juce::String name = quality == "atonal" ? "Atonal" : quality == "1" ? "Major" : "Minor";
-        text = text.isEmpty() ? name : text + " " + name;
+        key = key.isEmpty() ? name : key + " " + name;
     }
 
-    setButtonText ("Key: " + (text.isEmpty() ? juce::String ("All") : text));
+    setButtonText ("Key: " + (key.isEmpty() ? juce::String ("All") : key));
 }
 
 void KeyFilterButton::clear()

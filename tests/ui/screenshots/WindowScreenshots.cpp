@@ -1,0 +1,265 @@
+// Writes pictures of the window in its main states into TESSUN_SCREENSHOT_DIR, for a person to
+// look at. Pop-ups that open in windows of their own are drawn onto the picture where they sit.
+
+#include "../EditorTestRig.h"
+
+#include "catalogue/MediaCache.h"
+#include "ui/BackgroundJob.h"
+
+namespace talvoren
+{
+using namespace testsupport;
+
+namespace
+{
+juce::File screenshotFolder()
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("TESSUN_SCREENSHOT_DIR", "screenshots");
+    return juce::File::getCurrentWorkingDirectory().getChildFile (folder);
+}
+
+/** The window, with every pop-up on the desktop (menus, call-out boxes) drawn where it is. */
+juce::Image pictureOf (juce::Component& window)
+{
+    auto picture = window.createComponentSnapshot (window.getLocalBounds());
+    juce::Graphics g (picture);
+    const auto origin = window.getScreenPosition();
+
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+    {
+        auto* popup = juce::Desktop::getInstance().getComponent (i);
+
+        if (popup == &window || ! popup->isVisible() || popup->getWidth() <= 0)
+            continue;
+
+        const auto where = popup->getScreenPosition() - origin;
+        g.drawImageAt (popup->createComponentSnapshot (popup->getLocalBounds()), where.x, where.y);
+    }
+
+    return picture;
+}
+
+void save (juce::Component& window, const juce::String& name)
+{
+    auto folder = screenshotFolder();
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    juce::PNGImageFormat().writeImageToStream (pictureOf (window), out);
+}
+
+/** Waits until every artwork of the rows has been fetched and handed to them. */
+void waitForArtwork (EditorTestAccess window)
+{
+    waitForBackgroundJobs();
+    pumpFor (100);
+    juce::ignoreUnused (window);
+}
+} // namespace
+
+class WindowScreenshots : public EditorTest
+{
+protected:
+    // On the desktop, so menus and call-out boxes open as they do for a user; the pointer is
+    // moved out of the way so that no row shows as hovered.
+    TessunAudioProcessorEditor& openWindow (bool waitForFirstSearch = true)
+    {
+        auto& window = EditorTest::openWindow (waitForFirstSearch);
+        window.addToDesktop (0);
+        window.setTopLeftPosition (0, 0);
+        window.setVisible (true);
+        juce::Desktop::setMousePosition ({ 1590, 1190 });
+        pumpFor (100);
+        return window;
+    }
+
+    void showSize (int width, int height, const juce::String& name)
+    {
+        editor->setSize (width, height);
+        pumpFor (50);
+        save (*editor, name);
+    }
+
+    void waitForSearch()
+    {
+        pumpUntil ([this] { return ! access().searchInFlight(); });
+        waitForArtwork (access());
+    }
+};
+
+TEST_F (WindowScreenshots, OpeningAndLimitSizes)
+{
+    openWindow();
+    waitForArtwork (access());
+    showSize (980, 720, "window-980x720");
+    showSize (560, 620, "window-560x620");
+    showSize (1400, 1000, "window-1400x1000");
+}
+
+TEST_F (WindowScreenshots, PlaceholderRowsBeforeTheFirstAnswer)
+{
+    service->setFault (juce::JSON::parse (R"({"path": "/api/v1/samples/search/", "delay_ms": 400})"));
+    openWindow (false);
+    save (*editor, "placeholder-rows");
+}
+
+TEST_F (WindowScreenshots, ResultListStates)
+{
+    openWindow();
+    waitForArtwork (access());
+    save (*editor, "results-page-1");
+
+    auto window = access();
+    window.setResultKind (true);
+    waitForSearch();
+    save (*editor, "pack-list");
+
+    window.openPack (window.resultRows()[0]->sound);
+    waitForSearch();
+    save (*editor, "open-pack");
+
+    window.searchBox().setText ("no such sound anywhere", false);
+    window.beginSearch (1);
+    waitForSearch();
+    save (*editor, "empty-list");
+
+    window.searchBox().clear();
+    window.setResultKind (false);
+    waitForSearch();
+    editor->setSize (700, 720);
+    pumpFor (50);
+    save (*editor, "narrow-window");
+}
+
+TEST_F (WindowScreenshots, FilterStates)
+{
+    openWindow();
+    auto window = access();
+    pumpUntil ([&] { return window.filterOptions().ok; });
+
+    window.genreFilter().applyChoice (1);
+    window.keyFilter().tonic = "10";
+    window.keyFilter().quality = "2";
+    window.keyFilter().updateText();
+    window.beginSearch (1);
+    waitForSearch();
+    save (*editor, "filters-two-active");
+
+    window.filtersButton().triggerClick();
+    pumpFor (100);
+    save (*editor, "filters-hidden-two-active");
+
+    window.filtersButton().triggerClick();
+    pumpFor (100);
+    window.labelFilter().showChoices();
+    pumpFor (300);
+    save (*editor, "multi-select-menu");
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpFor (200);
+
+    window.keyFilter().showKeyPanel();
+    pumpFor (300);
+    save (*editor, "key-panel");
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    pumpFor (300);
+
+    window.bpmModeBox().setSelectedId (3, juce::sendNotificationSync);
+    waitForSearch();
+    pumpFor (300);
+    save (*editor, "tempo-popup");
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    pumpFor (300);
+}
+
+TEST_F (WindowScreenshots, AccountStates)
+{
+    openWindow();
+    waitForArtwork (access());
+    auto window = access();
+
+    window.showSignIn();
+    pumpFor (100);
+    save (*editor, "sign-in-panel");
+
+    window.signInPanel()->emailEditor.setText ("demo@talvoren.test");
+    window.signInPanel()->passwordEditor.setText ("wrong password");
+    window.signInPanel()->submit();
+    pumpUntil ([&] { return window.signInPanel() == nullptr || ! window.signInPanel()->busy; });
+    pumpFor (100);
+    save (*editor, "sign-in-failed");
+
+    window.signInPanel()->passwordEditor.setText ("tessun-demo");
+    window.signInPanel()->submit();
+    pumpUntil ([&] { return window.accountCredits() >= 0; });
+    waitForSearch();
+    save (*editor, "signed-in");
+
+    ReleaseInfo release;
+    release.ok = true;
+    release.upgradeAvailable = true;
+    release.latestVersion = "0.2.0";
+    window.applyReleaseInfo (release);
+    pumpFor (50);
+    save (*editor, "update-link");
+}
+
+TEST_F (WindowScreenshots, DownloadStates)
+{
+    storeSignedInToken();
+    openWindow();
+    auto window = access();
+    pumpUntil ([&] { return window.accountCredits() >= 0; });
+    waitForArtwork (access());
+
+    // The progress as a running download paints it: unknown length, then half of a known one.
+    auto* row = window.resultRows()[1].get();
+    window.downloadProgress() = std::make_shared<std::atomic<double>> (-1.0);
+    window.statusLabel().setVisible (false);
+    row->setDownloading (true);
+    editor->repaint();
+    pumpFor (50);
+    save (*editor, "download-unknown-length");
+
+    window.downloadProgress()->store (0.5);
+    editor->repaint();
+    pumpFor (50);
+    save (*editor, "download-half");
+
+    window.downloadProgress() = nullptr;
+    window.statusLabel().setVisible (true);
+    row->setDownloading (false);
+
+    window.setResultKind (true);
+    waitForSearch();
+    window.downloadSample (window.resultRows()[0]->sound);
+    pumpUntil ([&] { return window.packConfirmation() != nullptr; });
+    pumpFor (50);
+    save (*editor, "pack-dialog");
+
+    window.packConfirmation()->onChoice (false);
+    pumpFor (50);
+    service->control ("POST", "/__test/accounts",
+                      juce::JSON::parse (R"({"email": "demo@talvoren.test", "password": "tessun-demo", "credits": 0, "token": "window-test-token"})"));
+    window.downloadSample (window.resultRows()[0]->sound);
+    pumpUntil ([&] { return window.packConfirmation() != nullptr; });
+    pumpFor (50);
+    save (*editor, "pack-dialog-not-enough-credits");
+}
+
+TEST_F (WindowScreenshots, PlayingRow)
+{
+    openWindow();
+    waitForArtwork (access());
+    auto window = access();
+    auto* row = window.resultRows()[2].get();
+    window.togglePreview (row, 0.0);
+    pumpUntil ([&] { return row->isPlaying; });
+    processor->seekPreview (0.4);
+    window.tick();
+    save (*editor, "playing-row");
+}
+
+} // namespace talvoren
