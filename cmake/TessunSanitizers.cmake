@@ -36,7 +36,7 @@ if(TESSUN_SANITIZE)
     # options (tests/support/SanitizerDefaults.cpp) set halt_on_error, so unsuppressed they still
     # end the program.
     add_compile_options(${tessun_sanitize_compile} -fno-omit-frame-pointer
-                        -fno-sanitize-recover=all -fsanitize-recover=nonnull-attribute,shift-base,signed-integer-overflow)
+                        -fno-sanitize-recover=all -fsanitize-recover=nonnull-attribute,shift-base,signed-integer-overflow,bounds)
     add_link_options("-fsanitize=${TESSUN_SANITIZE}")
 
     # GNU ld takes minutes over the sanitized JUCE objects; lld links them in seconds.
