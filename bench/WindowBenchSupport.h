@@ -17,7 +17,13 @@ namespace talvoren::bench
     (this one) and an X display (run the program under scripts/with-test-display.sh). */
 inline void initialiseGui()
 {
+    // The framework keeps the objects that its shutdown deletes in a list of its own, a static
+    // made with the first such object. Made here, before the initialiser, the list outlives it:
+    // otherwise the list is gone at exit when the initialiser's shutdown reads it.
+    struct ShutdownListPrimer : juce::DeletedAtShutdown {};
+    static const auto* primer = new ShutdownListPrimer();   // deleted by that shutdown
     static juce::ScopedJuceInitialiser_GUI gui;
+    juce::ignoreUnused (primer);
 }
 
 /** Runs the message loop until `condition` holds or `timeoutMs` pass; true when it held. */

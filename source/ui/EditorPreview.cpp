@@ -10,9 +10,8 @@
 
 namespace talvoren
 {
-namespace
-{
-struct PreviewRequest
+/** What a preview job copies when it starts; the reply holds the weak reference to the window. */
+struct TessunAudioProcessorEditor::PreviewRequest
 {
     juce::int64 id = 0;
     std::shared_ptr<std::atomic<juce::int64>> counter;
@@ -27,6 +26,8 @@ struct PreviewRequest
     bool isCurrent() const { return counter->load() == id; }
 };
 
+namespace
+{
 struct FetchedPreview
 {
     juce::int64 requestId = 0;
@@ -83,35 +84,41 @@ void TessunAudioProcessorEditor::togglePreview (ResultRow* row, double startFrac
 
     runBackgroundJob (*this, [request] (const JobReply<TessunAudioProcessorEditor>& reply)
     {
-        const auto isCancelled = [&request] { return ! request.isCurrent(); };
-        const auto data = fetchAudio (request.url, isCancelled);
-
-        if (! request.isCurrent())
-            return;
-
-        FetchedPreview fetched { request.id, request.startFraction, {} };
-
-        if (data != nullptr)
-            fetched.prepared = TessunAudioProcessor::preparePreview (*data, request.bpm, request.isLoop,
-                                                                     request.isOneShot, request.syncBpm);
-
-        if (! request.isCurrent())
-            return;
-
-        reply.post (std::move (fetched), [] (TessunAudioProcessorEditor& editor, FetchedPreview result)
-        {
-            editor.startFetchedPreview (result.requestId, result.startFraction, std::move (result.prepared));
-        });
-
-        // Warms the process-wide cache with the next rows' previews.
-        for (const auto& url : request.nextUrls)
-        {
-            if (! request.isCurrent())
-                break;
-
-            fetchAudio (url, isCancelled);
-        }
+        fetchPreviewJob (request, reply);
     });
+}
+
+void TessunAudioProcessorEditor::fetchPreviewJob (const PreviewRequest& request,
+                                                  const JobReply<TessunAudioProcessorEditor>& reply)
+{
+    const auto isCancelled = [&request] { return ! request.isCurrent(); };
+    const auto data = fetchAudio (request.url, isCancelled);
+
+    if (! request.isCurrent())
+        return;
+
+    FetchedPreview fetched { request.id, request.startFraction, {} };
+
+    if (data != nullptr)
+        fetched.prepared = TessunAudioProcessor::preparePreview (*data, request.bpm, request.isLoop,
+                                                                 request.isOneShot, request.syncBpm);
+
+    if (! request.isCurrent())
+        return;
+
+    reply.post (std::move (fetched), [] (TessunAudioProcessorEditor& editor, FetchedPreview result)
+    {
+        editor.startFetchedPreview (result.requestId, result.startFraction, std::move (result.prepared));
+    });
+
+    // Warms the process-wide cache with the next rows' previews.
+    for (const auto& url : request.nextUrls)
+    {
+        if (! request.isCurrent())
+            break;
+
+        fetchAudio (url, isCancelled);
+    }
 }
 
 void TessunAudioProcessorEditor::startFetchedPreview (juce::int64 requestId, double startFraction,

@@ -23,6 +23,7 @@ namespace talvoren
 class PackConfirmation;
 class ResultRow;
 class SignInPanel;
+template <typename Owner> class JobReply;
 
 /** The plug-in window: the catalogue browser with its search, filters, result rows, preview
     controls, account and downloads. It lives while the host shows the window; the processor keeps
@@ -103,7 +104,9 @@ private:
 
     // Result rows and previews.
     std::unique_ptr<ResultRow> makeResultRow (Sound sound);
+    struct PreviewRequest;
     void togglePreview (ResultRow* row, double startFraction);
+    static void fetchPreviewJob (const PreviewRequest& request, const JobReply<TessunAudioProcessorEditor>& reply);
     void startFetchedPreview (juce::int64 requestId, double startFraction,
                               TessunAudioProcessor::PreparedPreview prepared);
     void seekInRow (ResultRow* row, double fraction);
