@@ -263,3 +263,51 @@ TEST_F (WindowScreenshots, PlayingRow)
 }
 
 } // namespace talvoren
+
+namespace talvoren
+{
+using namespace testsupport;
+
+TEST_F (WindowScreenshots, PreviewControlStates)
+{
+    // The sixth row's preview is a web page; it is set before anything can warm the cache with it.
+    service->setFault (juce::JSON::parse (R"({"path": "/media/previews/1393.mp3", "body": "non-json"})"));
+    openWindow();
+    waitForArtwork (access());
+    auto window = access();
+    auto& rows = window.resultRows();
+    ASSERT_EQ (rows[5]->sound.previewUrl.getSubPath(), "media/previews/1393.mp3");
+
+    // Stepped onto the second row with the Down key: the keyboard highlight on the row that plays.
+    rows[0]->keyPressed (juce::KeyPress (juce::KeyPress::downKey), rows[0].get());
+    pumpUntil ([&] { return rows[1]->isPlaying; });
+    processor->seekPreview (0.25);
+    pumpFor (100);
+    save (*editor, "preview-keyboard-selected");
+
+    // Every preview control away from its default, and a row playing at 60 %.
+    window.keyboardSelecting() = false;
+
+    for (auto& row : rows)
+        row->keyboardMode = row->keyboardSelected = false;
+
+    window.pitchButton().triggerClick();
+    for (int i = 0; i < 3; ++i)
+        window.pitchButton().keyPressed (juce::KeyPress (juce::KeyPress::upKey));
+    window.tempoSyncButton().triggerClick();
+    window.repeatModeBox().setSelectedId (3, juce::sendNotificationSync);
+    window.volumeSlider().setValue (0.5, juce::sendNotificationSync);
+    window.seekInRow (rows[3].get(), 0.6);
+    pumpUntil ([&] { return rows[3]->isPlaying; });
+    processor->seekPreview (0.6);
+    pumpFor (100);
+    save (*editor, "preview-controls-changed");
+
+    // A preview that does not decode: its text on the status line, the row not playing.
+    window.togglePreview (rows[5].get(), 0.0);
+    pumpUntil ([&] { return window.statusLabel().getText() == "That audio preview could not be loaded."; });
+    pumpFor (100);
+    save (*editor, "preview-failed");
+}
+
+} // namespace talvoren
