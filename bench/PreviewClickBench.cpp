@@ -13,7 +13,8 @@
 //   fetch_ms, decode_ms, stretch_ms, install_ms   the steps of the job and the installation, timed
 //               again on their own right after the run
 //   to_sound_ms from the start to the first sample with sound: waiting for the next audio block,
-//               and for the beat when the host plays
+//               for the beat when the host plays, and the clip's own lead-in
+//   lead_in_ms  a one-shot's leading exact zeros, which it plays first
 // Run under DISPLAY=:90 scripts/with-test-session.sh, Release build.
 
 #include <benchmark/benchmark.h>
@@ -220,7 +221,7 @@ void clickToSound (benchmark::State& state, bool loop, bool cached, bool hostPla
     AudioCallbackThread audio (processor, host);
     bench::pumpUntil ([] { return false; }, 50);   // the transport is published
 
-    double clickSum = 0, jobSum = 0, soundSum = 0, fetchSum = 0, decodeSum = 0, stretchSum = 0, installSum = 0;
+    double clickSum = 0, jobSum = 0, soundSum = 0, fetchSum = 0, decodeSum = 0, stretchSum = 0, installSum = 0, leadInSum = 0;
     int runs = 0;
 
     // Each click goes to the other row of the pair than the last one, over all runs, so that it
@@ -235,6 +236,11 @@ void clickToSound (benchmark::State& state, bool loop, bool cached, bool hostPla
         processor.stopPreview();
         bench::pumpUntil ([] { return backgroundJobs::runningCount().load() == 0; }, 30000);
         bench::pumpUntil ([] { return false; }, 30);
+
+        // A user clicks at any moment of the audio block cycle.
+        const auto phaseMs = places.nextDouble() * 1000.0 * blockSize / sampleRate;
+        const auto clickAt = nowMs() + phaseMs;
+        bench::pumpUntil ([clickAt] { return nowMs() >= clickAt; }, 1000);
 
         if (! cached)
             media_cache_detail::clearCachesForTesting();
@@ -285,6 +291,18 @@ void clickToSound (benchmark::State& state, bool loop, bool cached, bool hostPla
         scratch.startPreview();
         auto t5 = nowMs();
 
+        // A one-shot starts at its first sample; exact zeros there are silence the user hears too.
+        if (! sound.isLoop && prepared.source != nullptr)
+        {
+            int zeros = 0;
+            const auto& audioData = prepared.source->audio;
+
+            while (zeros < audioData.getNumSamples() && audioData.getSample (0, zeros) == 0.0f)
+                ++zeros;
+
+            leadInSum += 1000.0 * zeros / prepared.source->sampleRate;
+        }
+
         clickSum += watch.clickedAtMs - clickMs;
         jobSum += startedMs - watch.clickedAtMs;
         soundSum += soundMs - startedMs;
@@ -303,6 +321,7 @@ void clickToSound (benchmark::State& state, bool loop, bool cached, bool hostPla
     state.counters["stretch_ms"] = average (stretchSum);
     state.counters["install_ms"] = average (installSum);
     state.counters["to_sound_ms"] = average (soundSum);
+    state.counters["lead_in_ms"] = average (leadInSum);
 }
 
 void BM_ClickToSound_CachedOneShot_HostStopped (benchmark::State& s)   { clickToSound (s, false, true, false); }
