@@ -39,9 +39,13 @@ void TessunAudioProcessorEditor::showSignIn()
             return;
         }
 
-        // Hidden at once; destroyed from a message, since this runs inside one of its handlers.
+        // Hidden at once, and the password goes with it; the panel itself is destroyed from a
+        // message, since this runs inside one of its handlers.
         if (editor->signInPanel != nullptr)
+        {
+            editor->signInPanel->passwordEditor.clear();
             editor->signInPanel->setVisible (false);
+        }
 
         juce::MessageManager::callAsync ([safeThis]
         {
