@@ -461,6 +461,35 @@ TEST_F (DownloadsWindowTest, AFileStillArrivesWhenTheWindowClosesDuringItsDownlo
     EXPECT_TRUE (row.fileReady);
 }
 
+// A sign-out while a sample downloads: the file is still saved, but the answer, for the other
+// account, only ends the download (flags, progress, the status line shown again).
+TEST_F (DownloadsWindowTest, ASignOutDuringADownloadOnlyEndsIt)
+{
+    openSignedIn();
+    auto window = access();
+    const auto id = sampleRow (0).sound.id;
+    auto fault = faultJson (R"({"method": "GET", "delay_ms": 600})");
+    fault.getDynamicObject()->setProperty ("path", samplePurchasePath (id));
+    ASSERT_TRUE (service->setFault (fault));
+
+    sampleRow (0).downloadButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return window.downloadRunning(); }));
+    window.signOut();
+    ASSERT_TRUE (pumpUntil ([&] { return ! window.searchInFlight(); }));
+    clearRequests();
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! window.downloadRunning(); }, 30000));
+    ASSERT_TRUE (waitForBackgroundJobs());
+    EXPECT_EQ (window.downloadProgress(), nullptr);
+    EXPECT_TRUE (window.statusLabel().isVisible());
+    EXPECT_NE (window.statusLabel().getText(), juce::String (savedText));
+    EXPECT_EQ (requestCount (accountPath), 0) << "no account to read";
+    EXPECT_TRUE (findDownloadedSample (id).existsAsFile()) << "the purchase and the file still went through";
+
+    for (auto& row : window.resultRows())
+        EXPECT_FALSE (isBusy (*row));
+}
+
 // Two quick clicks on a download button buy the sample once.
 TEST_F (DownloadsWindowTest, ADoubleClickBuysTheSampleOnce)
 {
@@ -657,22 +686,37 @@ TEST_F (PackPurchaseWindowTest, APurchaseRefusedFor402OpensTheNotEnoughCreditsFo
     EXPECT_EQ (requestsOf (*service, packPath(), "POST").size(), 1);
 }
 
-// Escape closes the dialog only without shift, ctrl or alt.
+// The dialog takes the keyboard focus when it opens, so Escape reaches it at once; Escape closes
+// it only without shift, ctrl or alt. It also takes every click in the window.
 TEST_F (PackPurchaseWindowTest, EscapeWithAModifierKeepsTheDialog)
 {
     auto window = access();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    editor->toFront (true);
+    ASSERT_TRUE (pumpUntil ([this]
+    {
+        editor->getPeer()->grabFocus();
+        return editor->getPeer()->isFocused();
+    })) << "the window manager never gave the test window the focus";
+
     auto& dialog = openDialog();
+    EXPECT_TRUE (dialog.hasKeyboardFocus (false));
+    EXPECT_EQ (editor->getComponentAt (juce::Point<int> (20, editor->getHeight() / 2)), &dialog);
+    auto* peer = editor->getPeer();
 
     for (const auto modifier : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::altModifier })
     {
         EXPECT_FALSE (dialog.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, modifier, 0)));
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey, modifier, 0));
         pumpFor (30);
         EXPECT_EQ (window.packConfirmation().get(), &dialog);
     }
 
     EXPECT_FALSE (dialog.keyPressed (juce::KeyPress ('a')));
-    EXPECT_TRUE (dialog.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
     ASSERT_TRUE (pumpUntil ([&] { return window.packConfirmation() == nullptr; }));
+    EXPECT_EQ (requestsOf (*service, packPath(), "POST").size(), 0);
 }
 
 // The card is centred and at most 460 px wide; its buttons sit at its lower right.
