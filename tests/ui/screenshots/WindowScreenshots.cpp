@@ -183,11 +183,19 @@ TEST_F (WindowScreenshots, AccountStates)
     window.showSignIn();
     pumpFor (100);
     save (*editor, "sign-in-panel");
+    showSize (560, 620, "sign-in-panel-560x620");
+    editor->setSize (980, 720);
 
+    // The request waits at the service, so the busy panel can be seen.
+    service->setFault (juce::JSON::parse (R"({"path": "/api-token-auth/", "delay_ms": 600})"));
     window.signInPanel()->emailEditor.setText ("demo@talvoren.test");
     window.signInPanel()->passwordEditor.setText ("wrong password");
     window.signInPanel()->submit();
+    pumpFor (100);
+    save (*editor, "sign-in-busy");
+
     pumpUntil ([&] { return window.signInPanel() == nullptr || ! window.signInPanel()->busy; });
+    service->clearFaults();
     pumpFor (100);
     save (*editor, "sign-in-failed");
 
@@ -197,13 +205,15 @@ TEST_F (WindowScreenshots, AccountStates)
     waitForSearch();
     save (*editor, "signed-in");
 
-    ReleaseInfo release;
-    release.ok = true;
-    release.upgradeAvailable = true;
-    release.latestVersion = "0.2.0";
-    window.applyReleaseInfo (release);
+    // The update link as a newer release on the service shows it.
+    service->control ("POST", "/__test/release",
+                      juce::JSON::parse (R"({"latest_version": "0.2.0", "message": "New version available. Please Upgrade!"})"));
+    window.nextUpdateCheckMs() = 0.0;
+    pumpUntil ([&] { return window.updateLink().isVisible(); });
     pumpFor (50);
     save (*editor, "update-link");
+
+    showSize (560, 620, "signed-in-560x620");
 }
 
 TEST_F (WindowScreenshots, DownloadStates)
@@ -214,23 +224,43 @@ TEST_F (WindowScreenshots, DownloadStates)
     pumpUntil ([&] { return window.accountCredits() >= 0; });
     waitForArtwork (access());
 
-    // The progress as a running download paints it: unknown length, then half of a known one.
+    // A real download whose file the service holds back for a while, sent without a length:
+    // "Downloading..." and the sweeping block, the row's busy dots.
     auto* row = window.resultRows()[1].get();
-    window.downloadProgress() = std::make_shared<std::atomic<double>> (-1.0);
-    window.statusLabel().setVisible (false);
-    row->setDownloading (true);
-    editor->repaint();
-    pumpFor (50);
+    const auto filePath = "/api/v1/commerce/download/" + juce::String (row->sound.id) + "/";
+    auto fault = juce::JSON::parse (R"({"method": "GET", "delay_ms": 1500, "chunked": true})");
+    fault.getDynamicObject()->setProperty ("path", filePath);
+    service->setFault (fault);
+    row->downloadButton.triggerClick();
+    pumpUntil ([&] { return window.downloadRunning(); });
+    pumpFor (300);
     save (*editor, "download-unknown-length");
 
-    window.downloadProgress()->store (0.5);
+    // The same download as it paints a known length half received.
+    const auto running = window.downloadProgress();
+    window.downloadProgress() = std::make_shared<std::atomic<double>> (0.5);
     editor->repaint();
     pumpFor (50);
     save (*editor, "download-half");
+    window.downloadProgress() = running;
 
-    window.downloadProgress() = nullptr;
-    window.statusLabel().setVisible (true);
-    row->setDownloading (false);
+    pumpUntil ([&] { return ! window.downloadRunning(); }, 30000);
+    waitForBackgroundJobs();
+    pumpFor (50);
+    save (*editor, "download-saved");
+
+    // A purchase whose file could not be saved: owned, amber arrow, the retry text.
+    auto* failed = window.resultRows()[3].get();
+    fault = juce::JSON::parse (R"({"method": "GET", "body": "drop"})");
+    fault.getDynamicObject()->setProperty ("path", "/api/v1/commerce/download/" + juce::String (failed->sound.id) + "/");
+    service->setFault (fault);
+    failed->downloadButton.triggerClick();
+    pumpUntil ([&] { return window.downloadRunning(); });
+    pumpUntil ([&] { return ! window.downloadRunning(); }, 30000);
+    waitForBackgroundJobs();
+    pumpFor (50);
+    save (*editor, "download-not-saved");
+    service->clearFaults();
 
     window.setResultKind (true);
     waitForSearch();
@@ -238,15 +268,24 @@ TEST_F (WindowScreenshots, DownloadStates)
     pumpUntil ([&] { return window.packConfirmation() != nullptr; });
     pumpFor (50);
     save (*editor, "pack-dialog");
+    showSize (560, 620, "pack-dialog-560x620");
+    editor->setSize (980, 720);
 
     window.packConfirmation()->onChoice (false);
     pumpFor (50);
+
+    // Without credits, as the header shows them after a fresh read of the account.
     service->control ("POST", "/__test/accounts",
                       juce::JSON::parse (R"({"email": "demo@talvoren.test", "password": "tessun-demo", "credits": 0, "token": "window-test-token"})"));
+    window.refreshAccount();
+    pumpUntil ([&] { return window.accountCredits() == 0; });
     window.downloadSample (window.resultRows()[0]->sound);
     pumpUntil ([&] { return window.packConfirmation() != nullptr; });
     pumpFor (50);
     save (*editor, "pack-dialog-not-enough-credits");
+
+    window.packConfirmation()->onChoice (false);
+    pumpFor (50);
 }
 
 TEST_F (WindowScreenshots, PlayingRow)
