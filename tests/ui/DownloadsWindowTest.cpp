@@ -364,6 +364,56 @@ TEST_F (DownloadsWindowTest, ASavingFailureLeavesTheRowOwnedWithoutAFile)
     }
 }
 
+// A purchase the service refuses or never answers: its text in the status line, the row as it
+// was, no file, and the balance in the header the one the service holds.
+TEST_F (DownloadsWindowTest, ARefusedPurchaseLeavesTheRowAndTheBalanceAsTheServiceHasThem)
+{
+    openSignedIn();
+    auto window = access();
+
+    struct Case
+    {
+        const char* name;
+        int credits;            // the account's balance before the click
+        const char* fault;      // on the purchase, or empty
+        juce::String text;
+    };
+
+    const Case cases[] = {
+        { "not enough credits (402)", 0, "", "Not enough credits. Top up on 127.0.0.1." },
+        { "server error (503)", 40, R"({"method": "POST", "status": 503})", connectionText },
+        { "connection dropped", 30, R"({"method": "POST", "body": "drop"})", connectionText },
+        { "signed in elsewhere (401)", 20, R"({"method": "POST", "status": 401})", "Please sign in again to download." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& row = sampleRow (0);
+        setDemoCredits (*service, c.credits);
+        ASSERT_TRUE (service->clearFaults());
+
+        if (juce::String (c.fault).isNotEmpty())
+        {
+            auto fault = faultJson (c.fault);
+            fault.getDynamicObject()->setProperty ("path", samplePurchasePath (row.sound.id));
+            ASSERT_TRUE (service->setFault (fault));
+        }
+
+        row.downloadButton.triggerClick();
+        waitForDownload();
+
+        EXPECT_EQ (window.statusLabel().getText(), c.text);
+        EXPECT_TRUE (window.statusLabel().isVisible());
+        EXPECT_FALSE (isBusy (row));
+        EXPECT_FALSE (row.sound.owned);
+        EXPECT_EQ (amberPixels (row), 0);
+        EXPECT_TRUE (downloadedNames().isEmpty());
+        EXPECT_EQ (serviceCredits (*service), c.credits);
+        EXPECT_EQ (window.accountCredits(), c.credits) << "the header shows what the service holds";
+    }
+}
+
 // A sample already on this computer is shown in the file manager, without a purchase request,
 // even while another download runs; any other download button does nothing meanwhile.
 TEST_F (DownloadsWindowTest, AFileOnDiskIsRevealedWithoutAPurchaseEvenDuringADownload)
