@@ -30,11 +30,19 @@ namespace backgroundJobs
     {
         runningCount().fetch_add (1);
 
-        const auto started = juce::Thread::launch ([job = std::forward<Body> (body)]() mutable
+        // juce::Thread::launch still holds the new thread's own lock when the thread starts, and
+        // a thread that ends deletes itself: a job that finished at once would free that lock
+        // under the launching thread's feet. So the job waits until launch has returned.
+        auto launched = std::make_shared<juce::WaitableEvent> (true);
+
+        const auto started = juce::Thread::launch ([job = std::forward<Body> (body), launched]() mutable
         {
+            launched->wait();
             job();
             runningCount().fetch_sub (1);
         });
+
+        launched->signal();
 
         if (! started)
             runningCount().fetch_sub (1);

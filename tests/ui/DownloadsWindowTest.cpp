@@ -157,7 +157,7 @@ bool isBusy (ResultRow& row)
 
 /** Signed in as the demo account with 100 credits, on a small catalogue so that pack archives
     are made quickly. */
-class DownloadsWindowTest : public EditorTest
+class DownloadsWindowThreadedTest : public EditorTest
 {
 protected:
     static void SetUpTestSuite() { startService ({ "--samples", "72", "--packs", "36" }); }
@@ -211,7 +211,7 @@ protected:
 // A sample download with the file's length announced and without: the status line gives way to
 // the painted progress, whose values run from -1 (size unknown) up to at most 0.99 and never
 // back; then the row is owned and draggable, the file is saved and the credits are read again.
-TEST_F (DownloadsWindowTest, ASampleDownloadPaintsItsProgressThenMarksTheRowOwned)
+TEST_F (DownloadsWindowThreadedTest, ASampleDownloadPaintsItsProgressThenMarksTheRowOwned)
 {
     openSignedIn();
     auto window = access();
@@ -312,7 +312,7 @@ TEST_F (DownloadsWindowTest, ASampleDownloadPaintsItsProgressThenMarksTheRowOwne
 // A purchase whose file could not be saved: the row shows the sample owned (amber arrow) with no
 // file, the text says that a retry costs nothing, and the credits are read again. The retry
 // then saves the file without spending another credit.
-TEST_F (DownloadsWindowTest, ASavingFailureLeavesTheRowOwnedWithoutAFile)
+TEST_F (DownloadsWindowThreadedTest, ASavingFailureLeavesTheRowOwnedWithoutAFile)
 {
     openSignedIn();
     auto window = access();
@@ -366,7 +366,7 @@ TEST_F (DownloadsWindowTest, ASavingFailureLeavesTheRowOwnedWithoutAFile)
 
 // A purchase the service refuses or never answers: its text in the status line, the row as it
 // was, no file, and the balance in the header the one the service holds.
-TEST_F (DownloadsWindowTest, ARefusedPurchaseLeavesTheRowAndTheBalanceAsTheServiceHasThem)
+TEST_F (DownloadsWindowThreadedTest, ARefusedPurchaseLeavesTheRowAndTheBalanceAsTheServiceHasThem)
 {
     openSignedIn();
     auto window = access();
@@ -416,7 +416,7 @@ TEST_F (DownloadsWindowTest, ARefusedPurchaseLeavesTheRowAndTheBalanceAsTheServi
 
 // A sample already on this computer is shown in the file manager, without a purchase request,
 // even while another download runs; any other download button does nothing meanwhile.
-TEST_F (DownloadsWindowTest, AFileOnDiskIsRevealedWithoutAPurchaseEvenDuringADownload)
+TEST_F (DownloadsWindowThreadedTest, AFileOnDiskIsRevealedWithoutAPurchaseEvenDuringADownload)
 {
     openSignedIn();
     auto window = access();
@@ -462,7 +462,7 @@ TEST_F (DownloadsWindowTest, AFileOnDiskIsRevealedWithoutAPurchaseEvenDuringADow
 
 // Signed out, a sample's download button and a pack's full-pack button open the sign-in panel
 // and ask the service nothing.
-TEST_F (DownloadsWindowTest, SignedOutTheDownloadButtonsOpenTheSignInPanel)
+TEST_F (DownloadsWindowThreadedTest, SignedOutTheDownloadButtonsOpenTheSignInPanel)
 {
     openWindow();
     auto window = access();
@@ -490,7 +490,7 @@ TEST_F (DownloadsWindowTest, SignedOutTheDownloadButtonsOpenTheSignInPanel)
 }
 
 // Closing the window while the file comes: the job still saves it, and the next window finds it.
-TEST_F (DownloadsWindowTest, AFileStillArrivesWhenTheWindowClosesDuringItsDownload)
+TEST_F (DownloadsWindowThreadedTest, AFileStillArrivesWhenTheWindowClosesDuringItsDownload)
 {
     openSignedIn();
     const auto id = sampleRow (0).sound.id;
@@ -513,7 +513,7 @@ TEST_F (DownloadsWindowTest, AFileStillArrivesWhenTheWindowClosesDuringItsDownlo
 
 // A sign-out while a sample downloads: the file is still saved, but the answer, for the other
 // account, only ends the download (flags, progress, the status line shown again).
-TEST_F (DownloadsWindowTest, ASignOutDuringADownloadOnlyEndsIt)
+TEST_F (DownloadsWindowThreadedTest, ASignOutDuringADownloadOnlyEndsIt)
 {
     openSignedIn();
     auto window = access();
@@ -541,7 +541,7 @@ TEST_F (DownloadsWindowTest, ASignOutDuringADownloadOnlyEndsIt)
 }
 
 // Two quick clicks on a download button buy the sample once.
-TEST_F (DownloadsWindowTest, ADoubleClickBuysTheSampleOnce)
+TEST_F (DownloadsWindowThreadedTest, ADoubleClickBuysTheSampleOnce)
 {
     openSignedIn();
     auto window = access();
@@ -565,12 +565,12 @@ TEST_F (DownloadsWindowTest, ADoubleClickBuysTheSampleOnce)
 //==================================================================================================
 
 /** The pack list of the small catalogue, signed in as the demo account. */
-class PackPurchaseWindowTest : public DownloadsWindowTest
+class PackPurchaseWindowThreadedTest : public DownloadsWindowThreadedTest
 {
 protected:
     void SetUp() override
     {
-        DownloadsWindowTest::SetUp();
+        DownloadsWindowThreadedTest::SetUp();
         openSignedIn();
         access().setResultKind (true);
         ASSERT_TRUE (pumpUntil ([this] { return ! access().searchInFlight(); }));
@@ -616,7 +616,7 @@ protected:
 
 // With exactly the price the dialog offers "No" and "Yes"; one credit short it says "Not enough
 // credits" with "OK" and the top-up link. Closing it in any way but "Yes" buys nothing.
-TEST_F (PackPurchaseWindowTest, TheDialogOffersThePurchaseOnlyWithEnoughCredits)
+TEST_F (PackPurchaseWindowThreadedTest, TheDialogOffersThePurchaseOnlyWithEnoughCredits)
 {
     auto window = access();
 
@@ -670,7 +670,7 @@ TEST_F (PackPurchaseWindowTest, TheDialogOffersThePurchaseOnlyWithEnoughCredits)
 
 // "Yes" buys the pack at the quoted price and saves its archive; the row shows the pack owned
 // and the credits are read again.
-TEST_F (PackPurchaseWindowTest, ConfirmingBuysAndSavesThePack)
+TEST_F (PackPurchaseWindowThreadedTest, ConfirmingBuysAndSavesThePack)
 {
     auto window = access();
     setDemoCredits (*service, price);
@@ -705,7 +705,7 @@ TEST_F (PackPurchaseWindowTest, ConfirmingBuysAndSavesThePack)
 
 // The balance changed between the quote and "Yes": the service answers 402, the window says why
 // and opens the "Not enough credits" form, and the header shows the balance the service reports.
-TEST_F (PackPurchaseWindowTest, APurchaseRefusedFor402OpensTheNotEnoughCreditsForm)
+TEST_F (PackPurchaseWindowThreadedTest, APurchaseRefusedFor402OpensTheNotEnoughCreditsForm)
 {
     auto window = access();
     setDemoCredits (*service, price);
@@ -738,7 +738,7 @@ TEST_F (PackPurchaseWindowTest, APurchaseRefusedFor402OpensTheNotEnoughCreditsFo
 
 // The dialog takes the keyboard focus when it opens, so Escape reaches it at once; Escape closes
 // it only without shift, ctrl or alt. It also takes every click in the window.
-TEST_F (PackPurchaseWindowTest, EscapeWithAModifierKeepsTheDialog)
+TEST_F (PackPurchaseWindowThreadedTest, EscapeWithAModifierKeepsTheDialog)
 {
     auto window = access();
     editor->addToDesktop (0);
@@ -770,7 +770,7 @@ TEST_F (PackPurchaseWindowTest, EscapeWithAModifierKeepsTheDialog)
 }
 
 // The card is centred and at most 460 px wide; its buttons sit at its lower right.
-TEST_F (PackPurchaseWindowTest, TheDialogsCardAndButtonsAtEachSize)
+TEST_F (PackPurchaseWindowThreadedTest, TheDialogsCardAndButtonsAtEachSize)
 {
     setDemoCredits (*service, price - 1);
     auto& dialog = openDialog();
@@ -804,7 +804,7 @@ TEST_F (PackPurchaseWindowTest, TheDialogsCardAndButtonsAtEachSize)
 
 // A sign-out, or a sign-out and a new sign-in, while the price is being asked: its answer only
 // ends the quote (no dialog, no text).
-TEST_F (PackPurchaseWindowTest, AnAccountChangeDuringTheQuoteDropsItsAnswer)
+TEST_F (PackPurchaseWindowThreadedTest, AnAccountChangeDuringTheQuoteDropsItsAnswer)
 {
     auto window = access();
 
@@ -866,7 +866,7 @@ TEST_F (PackPurchaseWindowTest, AnAccountChangeDuringTheQuoteDropsItsAnswer)
 
 // Two quick clicks on "Yes" buy the pack once; the full-pack button does nothing while the
 // download runs.
-TEST_F (PackPurchaseWindowTest, ADoubleClickOnYesBuysThePackOnce)
+TEST_F (PackPurchaseWindowThreadedTest, ADoubleClickOnYesBuysThePackOnce)
 {
     auto window = access();
     setDemoCredits (*service, price * 2);
