@@ -162,7 +162,7 @@ TEST_F (SignInWindowTest, EmptyOrBlankFieldsAskForBothAndSendNothing)
         panel.messageLabel.setText ({}, juce::dontSendNotification);
         typeIntoSignInPanel (panel, email, password);
         panel.submitButton.triggerClick();
-        pumpFor (50);
+        pumpUntil ([&] { return panel.messageLabel.getText().isNotEmpty(); });
 
         EXPECT_EQ (panel.messageLabel.getText(), enterBothText);
         EXPECT_FALSE (panel.busy);
@@ -170,7 +170,7 @@ TEST_F (SignInWindowTest, EmptyOrBlankFieldsAskForBothAndSendNothing)
         EXPECT_TRUE (panel.isVisible());
     }
 
-    EXPECT_EQ (backgroundJobs::runningCount().load(), 0);
+    ASSERT_TRUE (waitForBackgroundJobs());
     EXPECT_EQ (requestCount (signInPath), 0);
     EXPECT_EQ (window.statusLabel().getText(), statusBefore);
 }

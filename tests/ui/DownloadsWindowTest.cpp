@@ -442,7 +442,7 @@ TEST_F (DownloadsWindowThreadedTest, AFileOnDiskIsRevealedWithoutAPurchaseEvenDu
     EXPECT_EQ (window.statusLabel().getText(), "Downloading " + slow.sound.title + "...") << "the second press is ignored";
 
     saved.downloadButton.triggerClick();
-    pumpFor (50);
+    pumpUntil ([&] { return window.statusLabel().getText() == revealText; });
     EXPECT_EQ (window.statusLabel().getText(), revealText);
     expectedReveals = 1;
     ASSERT_TRUE (opener->waitForOpened (1));
