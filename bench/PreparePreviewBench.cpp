@@ -1,10 +1,8 @@
 // Speed of preview preparation and rendering, as a multiple of real time on one core: the
-// benchmark loop prepared for a host at 128 BPM, and the same loop rendered at +3 semitones,
-// with and without the rest of the rendering.
+// benchmark loop prepared for a host at 128 BPM, and the same loop rendered at +3 semitones.
+// The stretch engines alone are compared in StretchEngineBench.cpp.
 
 #include "BenchmarkLoop.h"
-
-#include "processor/ClipStretcher.h"
 
 namespace talvoren::bench
 {
@@ -45,31 +43,6 @@ void BM_DecodeMp3 (benchmark::State& state)
     reportRealTime (state);
 }
 BENCHMARK (BM_DecodeMp3)->Unit (benchmark::kMillisecond);
-
-void BM_StretchTo128Bpm (benchmark::State& state)
-{
-    const auto source = decodedLoop();
-    const double ratio = 120.0 / 128.0;
-    juce::AudioBuffer<float> output (2, (int) std::llround (source->audio.getNumSamples() * ratio));
-
-    for (auto _ : state)
-        benchmark::DoNotOptimize (stretchAudio (source->audio, source->sampleRate, ratio, 1.0, output));
-
-    reportRealTime (state);
-}
-BENCHMARK (BM_StretchTo128Bpm)->Unit (benchmark::kMillisecond);
-
-void BM_PitchUpThreeSemitones (benchmark::State& state)
-{
-    const auto source = decodedLoop();
-    juce::AudioBuffer<float> output (2, source->audio.getNumSamples());
-
-    for (auto _ : state)
-        benchmark::DoNotOptimize (stretchAudio (source->audio, source->sampleRate, 1.0, std::pow (2.0, 0.25), output));
-
-    reportRealTime (state);
-}
-BENCHMARK (BM_PitchUpThreeSemitones)->Unit (benchmark::kMillisecond);
 
 } // namespace
 } // namespace talvoren::bench

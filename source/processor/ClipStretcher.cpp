@@ -14,6 +14,10 @@ bool ClipStretcher::isRenderable (int numChannels, double sampleRate, double tim
         && pitchScale > 0.0 && std::isfinite (pitchScale);
 }
 
+// Rubber Band, measured against SoundTouch in the benchmarks. SoundTouch renders 7 to 30 times
+// as fast, but with every setting that keeps a pad about as smooth, stretched clicks land up to
+// 4 to 10 ms from their beat and an octave's shift loses or doubles most of them; with settings
+// short enough to keep clicks in place, pads come out rough.
 const ClipStretcher& previewStretcher()
 {
     static const RubberBandClipStretcher engine;
