@@ -61,7 +61,8 @@ bool TessunAudioProcessor::hasEditor() const                { return true; }
 int TessunAudioProcessor::getNumPrograms()                  { return 1; }
 int TessunAudioProcessor::getCurrentProgram()               { return 0; }
 void TessunAudioProcessor::setCurrentProgram (int)          {}
-const juce::String TessunAudioProcessor::getProgramName (int) { return {}; }
+// The VST3 client lists the one program under "Factory Presets", where a program needs a name.
+const juce::String TessunAudioProcessor::getProgramName (int) { return "Default"; }
 void TessunAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void TessunAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
