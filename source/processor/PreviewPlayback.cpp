@@ -88,6 +88,11 @@ void TessunAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     hostPpqPosition = host.ppq;
     hostIsPlaying = host.isPlaying;
 
+    // A block without samples holds no time: a grid point or a transport edge taken here would
+    // have no sample to sound on and be lost, so such a block leaves the playback state alone.
+    if (numSamples <= 0)
+        return;
+
     // Our own reference keeps the clip alive for the block even when another thread replaces it.
     const auto clip = std::atomic_load (&playbackClip);
     const bool wasPlaying = hostWasPlaying.exchange (host.isPlaying);
