@@ -204,6 +204,13 @@ void TessunAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const double increment = phaseLocked ? length / beatsLength * host.bpm / (outputRate * 60.0)
                                          : clip->sampleRate / outputRate;
     double pos = playPosition.load();
+
+    // An absurd host tempo (around 1e304 BPM) overflows the increment to infinity, and the
+    // position would then turn to NaN and index outside the clip: such a block stays silent.
+    // From a finite position at or above 0 a finite increment always stays inside the clip,
+    // as the end of the clip wraps or ends it.
+    if (! std::isfinite (increment) || ! std::isfinite (pos) || pos < 0.0)
+        return;
     bool playing = previewPlaying.load();
     const int firstSample = startIndex >= 0 ? startIndex : (playing ? 0 : retriggerIndex);
     const float gainStep = gainEnd - gainStart;

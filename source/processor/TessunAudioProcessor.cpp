@@ -3,6 +3,9 @@
 
 #include "ui/TessunAudioProcessorEditor.h"
 
+#include <cmath>
+#include <limits>
+
 namespace talvoren
 {
 
@@ -37,9 +40,13 @@ const juce::String TessunAudioProcessor::getName() const
 
 void TessunAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    // An infinite rate is no more usable than 0 or NaN.
+    const double rate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 44100.0;
     outputSampleRate = rate;
-    gainSmoother.reset (rate, 0.02);
+
+    // The ramp's 20 ms in whole samples; an absurd finite rate must not overflow the count.
+    const double rampSamples = std::floor (0.02 * rate);
+    gainSmoother.reset ((int) juce::jmin (rampSamples, (double) std::numeric_limits<int>::max()));
     gainSmoother.setCurrentAndTargetValue (previewGain.load());
 }
 
