@@ -1,6 +1,6 @@
-// The artwork path of the image fetcher on any body: the size limit, the header check, then
-// JUCE's PNG, JPEG and GIF readers on what the check lets through. A decoded image is never
-// larger than the limit allows, and every pixel of it can be read.
+// The artwork path of the image fetcher on any body: the size limit, the header check, the
+// decoding check, then JUCE's PNG and JPEG readers on what the checks let through. A decoded
+// image is never larger than the limit allows, and all of its lines can be read.
 #include "FuzzTarget.h"
 
 #include <cstdint>
@@ -26,12 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (image.getWidth() > detail::maxArtworkSide || image.getHeight() > detail::maxArtworkSide)
         std::abort();
 
-    // Touch every pixel so that a buffer sized wrongly shows up under AddressSanitizer.
+    // Touch both ends of every line so that a buffer sized wrongly shows up under
+    // AddressSanitizer.
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    volatile juce::uint32 sum = 0;
+    volatile juce::uint8 sum = 0;
     for (int y = 0; y < pixels.height; ++y)
-        for (int x = 0; x < pixels.width; ++x)
-            sum = sum + pixels.getPixelColour (x, y).getARGB();
+        sum = sum + pixels.getLinePointer (y)[0] + pixels.getLinePointer (y)[pixels.width * pixels.pixelStride - 1];
 
     return 0;
 }

@@ -13,7 +13,6 @@ public:
 
     bool has (size_t position, size_t length) const   { return position <= count && length <= count - position; }
     juce::uint8 at (size_t position) const             { return bytes[position]; }
-    size_t size() const                                { return count; }
 
     bool matches (size_t position, const char* text) const
     {
@@ -22,7 +21,6 @@ public:
     }
 
     juce::int64 bigEndian16 (size_t p) const    { return (juce::int64) ((at (p) << 8) | at (p + 1)); }
-    juce::int64 littleEndian16 (size_t p) const { return (juce::int64) (at (p) | (at (p + 1) << 8)); }
 
     juce::int64 bigEndian32 (size_t p) const
     {
@@ -40,7 +38,7 @@ std::optional<DeclaredImageSize> pngSize (const Bytes& b)
     if (! b.matches (12, "IHDR") || ! b.has (16, 8))
         return std::nullopt;
 
-    return DeclaredImageSize { b.bigEndian32 (16), b.bigEndian32 (20) };
+    return DeclaredImageSize { ImageFormat::png, b.bigEndian32 (16), b.bigEndian32 (20) };
 }
 
 // Segments up to the first frame header, as the JPEG library reads them: bytes between segments
@@ -71,7 +69,7 @@ std::optional<DeclaredImageSize> jpegSize (const Bytes& b)
             if (! b.has (p, 7))
                 return std::nullopt;
 
-            return DeclaredImageSize { b.bigEndian16 (p + 5), b.bigEndian16 (p + 3) };
+            return DeclaredImageSize { ImageFormat::jpeg, b.bigEndian16 (p + 5), b.bigEndian16 (p + 3) };
         }
 
         if (standsAlone)
@@ -91,62 +89,6 @@ std::optional<DeclaredImageSize> jpegSize (const Bytes& b)
     }
 }
 
-// The screen descriptor and its colour table, then blocks up to the first frame, as JUCE's GIF
-// reader walks them: extensions are skipped block by block and stray bytes one by one.
-std::optional<DeclaredImageSize> gifSize (const Bytes& b)
-{
-    if (! (b.matches (0, "GIF87a") || b.matches (0, "GIF89a")) || ! b.has (6, 7))
-        return std::nullopt;
-
-    const auto screenWidth = b.littleEndian16 (6);
-    const auto screenHeight = b.littleEndian16 (8);
-    const auto flags = b.at (10);
-    size_t p = 13;
-
-    if ((flags & 0x80) != 0)
-        p += 3 * (size_t) (2 << (flags & 7));
-
-    for (;;)
-    {
-        if (! b.has (p, 1))
-            return std::nullopt;
-
-        const auto block = b.at (p++);
-
-        if (block == ';')
-            return std::nullopt;
-
-        if (block == '!')
-        {
-            ++p;   // the extension's label
-
-            for (;;)
-            {
-                if (! b.has (p, 1))
-                    return std::nullopt;
-
-                const auto length = b.at (p++);
-
-                if (length == 0)
-                    break;
-
-                p += length;
-            }
-
-            continue;
-        }
-
-        if (block != ',')
-            continue;
-
-        // Left, top, width, height, flags.
-        if (! b.has (p, 9))
-            return std::nullopt;
-
-        return DeclaredImageSize { juce::jmax (screenWidth, b.littleEndian16 (p + 4)),
-                                   juce::jmax (screenHeight, b.littleEndian16 (p + 6)) };
-    }
-}
 } // namespace
 
 std::optional<DeclaredImageSize> declaredImageSize (const void* data, size_t size)
@@ -162,9 +104,6 @@ std::optional<DeclaredImageSize> declaredImageSize (const void* data, size_t siz
 
     if (b.has (0, 24) && b.at (0) == 0xff && b.at (1) == 0xd8 && b.at (2) == 0xff)
         return jpegSize (b);
-
-    if (b.has (0, 4) && b.matches (0, "GIF"))
-        return gifSize (b);
 
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "MediaCache.h"
 
 #include "FileSaving.h"
+#include "ImageDecodingCheck.h"
 #include "ImageHeader.h"
 #include "MediaCacheDetail.h"
 
@@ -137,6 +138,9 @@ juce::Image decodeArtwork (const juce::MemoryBlock& body)
     if (! size.has_value()
         || size->width < 1 || size->width > maxArtworkSide
         || size->height < 1 || size->height > maxArtworkSide)
+        return {};
+
+    if (! decodesWithoutError (size->format, body.getData(), body.getSize()))
         return {};
 
     return juce::ImageFileFormat::loadFrom (body.getData(), body.getSize());

@@ -32,9 +32,11 @@ std::vector<juce::String> cachedImageKeys();
 /** Reads an artwork body: nothing when it announces or holds more than maxImageBodyBytes. */
 std::optional<juce::MemoryBlock> readImageBody (juce::InputStream& body);
 
-/** Decodes an artwork body: a null image, undecoded, unless its header declares at most
-    maxArtworkSide pixels each way. JUCE's readers allocate what the header claims, and fail to
-    stop when that cannot be had. */
+/** Decodes an artwork body: a null image, undecoded, unless it is a PNG or JPEG file whose
+    header declares at most maxArtworkSide pixels each way (JUCE's readers allocate what the header
+    claims, and fail to stop when that cannot be had) and that decodes without an error
+    (ImageDecodingCheck.h). GIF files are refused: JUCE's GIF reader writes past its buffers on
+    damaged pixel data, and nothing short of decoding them tells such data apart. */
 juce::Image decodeArtwork (const juce::MemoryBlock& body);
 
 /** The cached block for the key, or null. */

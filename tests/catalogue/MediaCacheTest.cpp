@@ -180,36 +180,49 @@ juce::MemoryBlock claimingJpeg (juce::MemoryBlock file, juce::uint16 width, juce
     return file;
 }
 
-/** A one-pixel GIF whose screen and frame may claim other sizes, with a graphic control
-    extension before the frame. */
-juce::MemoryBlock gif (int screenWidth, int screenHeight, int frameWidth, int frameHeight)
+/** The JPEG with its first component's quantisation table set to one that it never defines. */
+juce::MemoryBlock withUndefinedQuantisationTable (juce::MemoryBlock file)
 {
-    juce::MemoryOutputStream out;
-    auto write16 = [&] (int v) { out.writeByte ((char) (v & 0xff)); out.writeByte ((char) (v >> 8)); };
-    out.write ("GIF89a", 6);
-    write16 (screenWidth);
-    write16 (screenHeight);
-    const juce::uint8 rest[] = { 0x80, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff,            // two colours
-                                 '!', 0xf9, 4, 0, 0, 0, 0, 0 };                    // graphic control
-    out.write (rest, sizeof (rest));
-    out.writeByte (',');
-    write16 (0);
-    write16 (0);
-    write16 (frameWidth);
-    write16 (frameHeight);
-    const juce::uint8 pixels[] = { 0, 2, 2, 0x44, 0x01, 0, ';' };
-    out.write (pixels, sizeof (pixels));
-    return out.getMemoryBlock();
+    const auto* bytes = static_cast<const juce::uint8*> (file.getData());
+    for (size_t i = 2; i + 12 < file.getSize(); ++i)
+    {
+        if (bytes[i] == 0xff && bytes[i + 1] == 0xc0)
+        {
+            file[i + 12] = 3;   // length, precision, height, width, count, then id, sampling, table
+            return file;
+        }
+    }
+
+    ADD_FAILURE() << "no frame header";
+    return file;
+}
+
+/** A whole one-pixel GIF. */
+juce::MemoryBlock gif()
+{
+    const juce::uint8 bytes[] = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,   // screen, two colours
+                                  0, 0, 0, 0xff, 0xff, 0xff,
+                                  ',', 0, 0, 0, 0, 1, 0, 1, 0, 0,                      // the frame
+                                  2, 2, 0x44, 0x01, 0, ';' };
+    return juce::MemoryBlock (bytes, sizeof (bytes));
 }
 
 // JUCE's readers allocate whatever size a header claims; when that cannot be had, its PNG reader
-// writes through a null buffer. Headers claiming more than 4096 pixels either way, or that cannot
-// be read, are refused before decoding.
-TEST (ArtworkDecoding, OnlyImagesDeclaringAtMost4096PixelsEachWayAreDecoded)
+// writes through a null buffer. Built on the system's PNG and JPEG libraries they crash on any
+// error those report, and its GIF reader writes past its tables on damaged pixel data. Headers
+// claiming more than 4096 pixels either way, headers that cannot be read, files that do not
+// decode cleanly and GIF files are refused before JUCE decodes them.
+TEST (ArtworkDecoding, OnlyWholeImagesOfAtMost4096PixelsEachWayAreDecoded)
 {
     const auto smallJpeg = jpeg (16, 8);
     juce::MemoryBlock jpegWithoutFrame (smallJpeg.getData(), 20);
     jpegWithoutFrame.append ("\xff\xda\x00\x02", 4);   // its scan comes before any frame header
+
+    auto damagedPng = png (16, 16);
+    damagedPng[30] = (char) (damagedPng[30] ^ 1);   // the header chunk's checksum
+
+    const auto largerPng = png (64, 64);
+    const juce::MemoryBlock cutPng (largerPng.getData(), largerPng.getSize() / 2);
 
     struct Case
     {
@@ -226,13 +239,14 @@ TEST (ArtworkDecoding, OnlyImagesDeclaringAtMost4096PixelsEachWayAreDecoded)
         { "PNG of 1 x 4097", png (1, 4097), 0, 0 },
         { "PNG claiming 1,000,000 x 1,000,000", claimingPng (png (16, 16), 1000000, 1000000), 0, 0 },
         { "PNG cut inside its header", juce::MemoryBlock (png (16, 16).getData(), 20), 0, 0 },
+        { "PNG with a damaged header checksum", damagedPng, 0, 0 },
+        { "PNG cut inside its pixels", cutPng, 0, 0 },
         { "JPEG of 4096 x 8", jpeg (4096, 8), 4096, 8 },
         { "JPEG of 4097 x 8", jpeg (4097, 8), 0, 0 },
         { "JPEG claiming 65535 x 65535", claimingJpeg (smallJpeg, 65535, 65535), 0, 0 },
         { "JPEG without a frame header", jpegWithoutFrame, 0, 0 },
-        { "GIF of 1 x 1", gif (1, 1, 1, 1), 1, 1 },
-        { "GIF frame claiming 4097 x 1", gif (1, 1, 4097, 1), 0, 0 },
-        { "GIF screen claiming 65535 x 65535", gif (65535, 65535, 1, 1), 0, 0 },
+        { "JPEG naming a quantisation table it lacks", withUndefinedQuantisationTable (smallJpeg), 0, 0 },
+        { "a whole GIF", gif(), 0, 0 },
         { "not an image", juce::MemoryBlock ("<html>not found</html>", 22), 0, 0 },
     };
 
