@@ -28,6 +28,8 @@ else()
     pkg_check_modules(TESSUN_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample)
     pkg_check_modules(TESSUN_SECRET REQUIRED IMPORTED_TARGET libsecret-1)
     pkg_check_modules(TESSUN_CURL REQUIRED IMPORTED_TARGET libcurl)
+    # The artwork check calls the PNG and JPEG libraries that Debian's JUCE decodes images with.
+    pkg_check_modules(TESSUN_IMAGE_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg)
 
     target_link_libraries(tessun_system_libs INTERFACE
         PkgConfig::TESSUN_CODECS
@@ -35,5 +37,6 @@ else()
         PkgConfig::TESSUN_MPG123
         PkgConfig::TESSUN_FFMPEG
         PkgConfig::TESSUN_SECRET
-        PkgConfig::TESSUN_CURL)
+        PkgConfig::TESSUN_CURL
+        PkgConfig::TESSUN_IMAGE_LIBS)
 endif()

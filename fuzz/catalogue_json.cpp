@@ -1,5 +1,6 @@
-// The catalogue readers on any JSON text: a search answer's elements as samples and as packs,
-// every property as a choice list, and the pack invariants the rest of the client relies on.
+// The catalogue readers on any answer text, parsed as the client parses answers (refused when
+// nested too deep): a search answer's elements as samples and as packs, every property as a
+// choice list, and the pack invariants the rest of the client relies on.
 #include "FuzzTarget.h"
 
 #include <cstdint>
@@ -34,7 +35,7 @@ void readEveryWay (const juce::var& value)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
-    const auto root = juce::JSON::parse (text);
+    const auto root = talvoren::parseAnswerText (text);
 
     readEveryWay (root);
 

@@ -24,10 +24,14 @@ fi
 mkdir -p "$build/fuzz/artifacts" "$build/fuzz/logs"
 
 run_one() {
-    local name="$1" seconds="$2" build="$3" root="$4"
+    local seconds="$1" build="$2" root="$3" name="$4" max_len="$5"
     local found="$build/fuzz/found/$name"
+    local length=()
+    if [[ "$max_len" -gt 0 ]]; then
+        length=(-max_len="$max_len")
+    fi
     mkdir -p "$found"
-    if "$build/fuzz/tessun_fuzz_$name" \
+    if "$build/fuzz/tessun_fuzz_$name" "${length[@]}" \
             -max_total_time="$seconds" -seed="${TESSUN_FUZZ_SEED:-1}" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
             -artifact_prefix="$build/fuzz/artifacts/$name-" \
             "$found" "$root/fuzz/corpus/$name" >"$build/fuzz/logs/$name.log" 2>&1; then
@@ -40,4 +44,5 @@ run_one() {
 }
 export -f run_one
 
-grep -v '^\s*$' "$list" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$build" "$root"
+# Each line of the list: a target's name and its longest input (0: libFuzzer's choice).
+grep -v '^\s*$' "$list" | xargs -P "$jobs" -L 1 bash -c 'run_one "$@"' _ "$seconds" "$build" "$root"

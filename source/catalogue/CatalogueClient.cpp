@@ -1,4 +1,5 @@
 #include "CatalogueClient.h"
+#include "CatalogueJson.h"
 
 namespace talvoren
 {
@@ -47,7 +48,19 @@ juce::var performRequest (const juce::URL& url,
         return {};
     }
 
-    auto parsed = juce::JSON::parse (stream->readEntireStreamAsString());
+    // An answer too large to be one, or nested too deep to parse safely, is refused unread or
+    // unparsed, as not JSON.
+    juce::var parsed;
+
+    if (stream->getTotalLength() <= maxAnswerBytes)
+    {
+        juce::MemoryBlock body;
+        stream->readIntoMemoryBlock (body, maxAnswerBytes + 1);
+
+        if (body.getSize() <= (size_t) maxAnswerBytes)
+            parsed = parseAnswerText (juce::String::createStringFromData (body.getData(), (int) body.getSize()));
+    }
+
     if (parsed.isVoid())
         error = status >= 400 ? catalogueTexts::serverRejected : catalogueTexts::invalidResponse;
 

@@ -2,6 +2,59 @@
 
 namespace talvoren
 {
+namespace
+{
+// Counts brackets outside strings as JUCE's parser reads them: strings in double or single
+// quotes, a backslash taking the next character with it. Where the parser would stop at a
+// syntax error the count may go on, which can only refuse text that would not parse anyway.
+bool nestsWithin (const juce::String& text, int maxNesting)
+{
+    int depth = 0;
+    juce::juce_wchar quote = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (quote != 0)
+        {
+            // getAndAdvance, as the parser reads: it stops at the end of text that is not valid
+            // UTF-8, where ++ would run past it.
+            if (c == '\\')
+            {
+                if (p.isEmpty())
+                    break;
+
+                p.getAndAdvance();
+            }
+            else if (c == quote)
+            {
+                quote = 0;
+            }
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxNesting)
+                return false;
+        }
+        else if ((c == ']' || c == '}') && depth > 0)
+        {
+            --depth;
+        }
+    }
+
+    return true;
+}
+} // namespace
+
+juce::var parseAnswerText (const juce::String& text)
+{
+    return nestsWithin (text, maxAnswerNesting) ? juce::JSON::parse (text) : juce::var();
+}
 
 bool isJsonObject (const juce::var& value)
 {

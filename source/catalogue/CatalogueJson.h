@@ -7,6 +7,17 @@
 namespace talvoren
 {
 
+/** The most bytes an answer body may have: a page of search results is some tens of KiB. */
+inline constexpr int maxAnswerBytes = 4 * 1024 * 1024;
+
+/** The deepest arrays and objects of an answer may nest: the records need three levels. JUCE's
+    parser recurses once per level, so deeper text could exhaust a thread's stack. */
+inline constexpr int maxAnswerNesting = 64;
+
+/** Parses an answer's text as JUCE's JSON parser does, or gives a void value, without parsing,
+    when its arrays and objects nest deeper than maxAnswerNesting. */
+juce::var parseAnswerText (const juce::String& text);
+
 /** The readers that turn the service's JSON answers into records. Every field goes through one
     juce::var conversion whatever the JSON type, so a missing key reads as 0, false or empty text. */
 

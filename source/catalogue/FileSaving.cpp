@@ -10,6 +10,15 @@ constexpr int copyChunkBytes = 65536;
 constexpr int fileBufferBytes = 32768;
 constexpr int fileConnectionTimeoutMs = 30000;
 
+// JUCE's own temporary name keeps the target's name and extension ("123-kick_temp3f2a.wav"),
+// which the lookups of downloaded files take for a finished download, during the download and
+// for good once a process dies mid-download. A leading dot and ".part" match none of them.
+juce::File partialFileFor (const juce::File& target)
+{
+    const auto unique = juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
+    return target.getSiblingFile ("." + target.getFileName() + "-" + unique + ".part").getNonexistentSibling (false);
+}
+
 } // namespace
 
 bool endedCleanly (juce::InputStream& source)
@@ -89,7 +98,7 @@ bool saveThroughTemporaryFile (const juce::URL& fileUrl,
                                const std::function<void (double)>& progress,
                                int& status)
 {
-    juce::TemporaryFile temporary (target);
+    juce::TemporaryFile temporary (target, partialFileFor (target));
 
     // Declared after the temporary file, so it is closed before that file is deleted.
     auto output = std::make_unique<juce::FileOutputStream> (temporary.getFile(), fileBufferBytes);

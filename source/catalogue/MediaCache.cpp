@@ -1,6 +1,8 @@
 #include "MediaCache.h"
 
 #include "FileSaving.h"
+#include "ImageDecodingCheck.h"
+#include "ImageHeader.h"
 #include "MediaCacheDetail.h"
 
 #include <atomic>
@@ -113,6 +115,35 @@ void storeImage (const juce::String& key, const juce::Image& image)
         cache.imageCache.erase (cache.imageCache.begin());
 
     cache.imageCache.emplace (key, image);
+}
+
+std::optional<juce::MemoryBlock> readImageBody (juce::InputStream& body)
+{
+    if (body.getTotalLength() > maxImageBodyBytes)
+        return std::nullopt;
+
+    juce::MemoryBlock block;
+    body.readIntoMemoryBlock (block, (juce::pointer_sized_int) (maxImageBodyBytes + 1));
+
+    if ((juce::int64) block.getSize() > maxImageBodyBytes)
+        return std::nullopt;
+
+    return block;
+}
+
+juce::Image decodeArtwork (const juce::MemoryBlock& body)
+{
+    const auto size = declaredImageSize (body.getData(), body.getSize());
+
+    if (! size.has_value()
+        || size->width < 1 || size->width > maxArtworkSide
+        || size->height < 1 || size->height > maxArtworkSide)
+        return {};
+
+    if (! decodesWithoutError (size->format, body.getData(), body.getSize()))
+        return {};
+
+    return juce::ImageFileFormat::loadFrom (body.getData(), body.getSize());
 }
 
 std::vector<juce::String> cachedImageKeys()
@@ -291,11 +322,13 @@ juce::Image fetchImage (const juce::URL& url)
     if (stream == nullptr || ! isSuccess (status))
         return {};
 
-    juce::MemoryBlock body;
-    stream->readIntoMemoryBlock (body);
+    const auto body = readImageBody (*stream);
     stream.reset();
 
-    auto image = juce::ImageFileFormat::loadFrom (body.getData(), body.getSize());
+    if (! body.has_value())
+        return {};
+
+    auto image = decodeArtwork (*body);
 
     if (image.isValid())
         storeImage (key, image);

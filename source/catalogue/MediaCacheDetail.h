@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The steps of the media fetchers, apart from their requests, so that the caches' bounds and
@@ -13,6 +14,8 @@ namespace talvoren::media_cache_detail
 {
 
 constexpr size_t maxCachedImages = 256;
+constexpr juce::int64 maxArtworkSide = 4096;
+constexpr juce::int64 maxImageBodyBytes = 16 * 1024 * 1024;
 constexpr juce::int64 maxCachedAudioBytes = 64 * 1024 * 1024;
 constexpr int maxAudioDownloads = 3;
 
@@ -25,6 +28,16 @@ void storeImage (const juce::String& key, const juce::Image& image);
 
 /** The keys of the image cache in order. */
 std::vector<juce::String> cachedImageKeys();
+
+/** Reads an artwork body: nothing when it announces or holds more than maxImageBodyBytes. */
+std::optional<juce::MemoryBlock> readImageBody (juce::InputStream& body);
+
+/** Decodes an artwork body: a null image, undecoded, unless it is a PNG or JPEG file whose
+    header declares at most maxArtworkSide pixels each way (JUCE's readers allocate what the header
+    claims, and fail to stop when that cannot be had) and that decodes without an error
+    (ImageDecodingCheck.h). GIF files are refused: JUCE's GIF reader writes past its buffers on
+    damaged pixel data, and nothing short of decoding them tells such data apart. */
+juce::Image decodeArtwork (const juce::MemoryBlock& body);
 
 /** The cached block for the key, or null. */
 std::shared_ptr<juce::MemoryBlock> findAudio (const juce::String& key);

@@ -88,6 +88,11 @@ void TessunAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     hostPpqPosition = host.ppq;
     hostIsPlaying = host.isPlaying;
 
+    // A block without samples holds no time: a grid point or a transport edge taken here would
+    // have no sample to sound on and be lost, so such a block leaves the playback state alone.
+    if (numSamples <= 0)
+        return;
+
     // Our own reference keeps the clip alive for the block even when another thread replaces it.
     const auto clip = std::atomic_load (&playbackClip);
     const bool wasPlaying = hostWasPlaying.exchange (host.isPlaying);
@@ -199,6 +204,13 @@ void TessunAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const double increment = phaseLocked ? length / beatsLength * host.bpm / (outputRate * 60.0)
                                          : clip->sampleRate / outputRate;
     double pos = playPosition.load();
+
+    // An absurd host tempo (around 1e304 BPM) overflows the increment to infinity, and the
+    // position would then turn to NaN and index outside the clip: such a block stays silent.
+    // From a finite position at or above 0 a finite increment always stays inside the clip,
+    // as the end of the clip wraps or ends it.
+    if (! std::isfinite (increment) || ! std::isfinite (pos) || pos < 0.0)
+        return;
     bool playing = previewPlaying.load();
     const int firstSample = startIndex >= 0 ? startIndex : (playing ? 0 : retriggerIndex);
     const float gainStep = gainEnd - gainStart;

@@ -112,6 +112,8 @@ bool TessunAudioProcessor::setPreview (PreparedPreview prepared)
     return true;
 }
 
+std::atomic<void (*)()> TessunAudioProcessor::renderCommitHook { nullptr };
+
 bool TessunAudioProcessor::renderPreview (double hostTempo)
 {
     const juce::ScopedLock lock (renderLock);
@@ -128,6 +130,9 @@ bool TessunAudioProcessor::renderPreview (double hostTempo)
         return false;
 
     auto clip = renderClip (source, targetBpm, semitones);
+
+    if (auto* hook = renderCommitHook.load())
+        hook();
 
     // A newer pitch request or another preview makes this rendering stale.
     if (requestedPitch != semitones || std::atomic_load (&sourceClip) != source)

@@ -3,6 +3,9 @@
 
 #include "ui/TessunAudioProcessorEditor.h"
 
+#include <cmath>
+#include <limits>
+
 namespace talvoren
 {
 
@@ -37,9 +40,13 @@ const juce::String TessunAudioProcessor::getName() const
 
 void TessunAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    // An infinite rate is no more usable than 0 or NaN.
+    const double rate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 44100.0;
     outputSampleRate = rate;
-    gainSmoother.reset (rate, 0.02);
+
+    // The ramp's 20 ms in whole samples; an absurd finite rate must not overflow the count.
+    const double rampSamples = std::floor (0.02 * rate);
+    gainSmoother.reset ((int) juce::jmin (rampSamples, (double) std::numeric_limits<int>::max()));
     gainSmoother.setCurrentAndTargetValue (previewGain.load());
 }
 
@@ -61,7 +68,8 @@ bool TessunAudioProcessor::hasEditor() const                { return true; }
 int TessunAudioProcessor::getNumPrograms()                  { return 1; }
 int TessunAudioProcessor::getCurrentProgram()               { return 0; }
 void TessunAudioProcessor::setCurrentProgram (int)          {}
-const juce::String TessunAudioProcessor::getProgramName (int) { return {}; }
+// The VST3 client lists the one program under "Factory Presets", where a program needs a name.
+const juce::String TessunAudioProcessor::getProgramName (int) { return "Default"; }
 void TessunAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void TessunAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

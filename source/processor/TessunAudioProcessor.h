@@ -111,6 +111,10 @@ private:
     std::atomic<bool> renderJobPending { false };
     juce::ThreadPool renderPool { 1 };
 
+    // Tests only: when set, renderPreview calls it between a rendering and its commit test, with
+    // the render lock held, so that a test can act while a render is known to be under way.
+    static std::atomic<void (*)()> renderCommitHook;
+
     friend class TessunAudioProcessorEditor;        // the window reads and resets the preview state
     friend struct TessunAudioProcessorTestAccess;   // lets tests read the playback state
     friend struct PreviewRenderTestAccess;          // lets tests follow renders and the render pool

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "FixedAnswerServer.h"
 #include "catalogue/CatalogueClient.h"
+#include "catalogue/CatalogueJson.h"
 #include "support/ServiceTest.h"
 
 namespace talvoren
@@ -68,6 +70,63 @@ TEST_F (ClientRequest, PerformRequestParsesJsonAndNamesWhatIsNot)
     auto value = performRequest (url, juce::URL::ParameterHandling::inAddress, {}, status, error);
     EXPECT_EQ (value["detail"].toString(), "x");
     EXPECT_EQ (error, "earlier text");
+}
+
+juce::MemoryBlock bytesOf (const juce::String& text)
+{
+    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::String repeated (const char* text, int times)
+{
+    return juce::String::repeatedString (text, times);
+}
+
+// JUCE's parser recurses once per array or object: 100,000 nested brackets overflow an 8 MB stack,
+// a Windows thread's 1 MB far fewer. Answers nested deeper than any record needs, or larger than
+// any answer, are refused before parsing, with the texts of an answer that is not JSON.
+TEST (ClientRequestLimits, AnswersNestedTooDeepOrTooLargeAreNotJson)
+{
+    const int limit = maxAnswerNesting;
+    const juce::String padding = repeated (" ", maxAnswerBytes - 2);
+
+    struct Case
+    {
+        const char* name;
+        int status;
+        juce::String body;
+        bool announceLength;
+        bool parsed;
+    };
+
+    const Case cases[] = {
+        { "100,000 nested arrays", 200, repeated ("[", 100000), true, false },
+        { "100,000 nested arrays, refused", 500, repeated ("[", 100000), true, false },
+        { "arrays nested to the limit", 200, repeated ("[", limit) + repeated ("]", limit), true, true },
+        { "arrays nested one deeper", 200, repeated ("[", limit + 1) + repeated ("]", limit + 1), true, false },
+        { "objects nested one deeper", 200, repeated ("{\"a\":", limit + 1) + "1" + repeated ("}", limit + 1), true, false },
+        { "brackets inside strings", 200, "[\"\\\"" + repeated ("[", 1000) + "\", '\"" + repeated ("{", 1000) + "']", true, true },
+        { "an answer of the largest size", 200, "[" + padding + "]", true, true },
+        { "one byte larger", 200, "[ " + padding + "]", true, false },
+        { "one byte larger, without a length", 200, "[ " + padding + "]", false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        testsupport::FixedAnswerServer server (c.status, bytesOf (c.body), c.announceLength);
+        ASSERT_TRUE (server.isListening());
+
+        int status = -1;
+        juce::String error;
+        auto value = performRequest (server.url(), juce::URL::ParameterHandling::inAddress, {}, status, error);
+
+        EXPECT_EQ (status, c.status);
+        EXPECT_EQ (value.isArray(), c.parsed);
+        EXPECT_EQ (value.isVoid(), ! c.parsed);
+        EXPECT_EQ (error, c.parsed ? "" : c.status >= 400 ? "The server rejected the request."
+                                                          : "The server returned an invalid response.");
+    }
 }
 
 TEST_F (ClientRequest, UnreachableServiceGivesStatusZeroAndTheConnectionText)

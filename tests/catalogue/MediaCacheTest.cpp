@@ -2,6 +2,7 @@
 
 #include "ChunkedAnswerServer.h"
 #include "DownloadsStreamTestSupport.h"
+#include "FixedAnswerServer.h"
 #include "catalogue/MediaCache.h"
 #include "catalogue/MediaCacheDetail.h"
 #include "support/ServiceTest.h"
@@ -125,6 +126,156 @@ TEST_F (MediaCacheBoundsTest, CancellingBetweenChunksGivesNothing)
     EXPECT_EQ (body.getPosition(), 2 * 32768);
 }
 
+// Artwork files made by JUCE's writers, and headers changed to claim other sizes.
+juce::MemoryBlock encoded (juce::ImageFileFormat&& format, int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, true);
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE (format.writeImageToStream (image, out));
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock png (int width, int height)    { return encoded (juce::PNGImageFormat(), width, height); }
+juce::MemoryBlock jpeg (int width, int height)   { return encoded (juce::JPEGImageFormat(), width, height); }
+
+void putBigEndian (juce::MemoryBlock& block, size_t at, juce::uint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        block[at + (size_t) i] = (char) (value >> (8 * (bytes - 1 - i)));
+}
+
+/** The PNG with the size in its IHDR chunk replaced, and the chunk's CRC made right again, so
+    that the PNG library reads the claimed size. */
+juce::MemoryBlock claimingPng (juce::MemoryBlock file, juce::uint32 width, juce::uint32 height)
+{
+    putBigEndian (file, 16, width, 4);
+    putBigEndian (file, 20, height, 4);
+
+    juce::uint32 crc = 0xffffffff;
+    for (size_t i = 12; i < 29; ++i)   // the chunk type and its 13 data bytes
+    {
+        crc ^= (juce::uint8) file[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    putBigEndian (file, 29, crc ^ 0xffffffff, 4);
+    return file;
+}
+
+/** The JPEG with the size in its frame header replaced. */
+juce::MemoryBlock claimingJpeg (juce::MemoryBlock file, juce::uint16 width, juce::uint16 height)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (file.getData());
+    for (size_t i = 2; i + 9 < file.getSize(); ++i)
+    {
+        if (bytes[i] == 0xff && bytes[i + 1] == 0xc0)
+        {
+            putBigEndian (file, i + 5, height, 2);
+            putBigEndian (file, i + 7, width, 2);
+            return file;
+        }
+    }
+
+    ADD_FAILURE() << "no frame header";
+    return file;
+}
+
+/** The JPEG with its first component's quantisation table set to one that it never defines. */
+juce::MemoryBlock withUndefinedQuantisationTable (juce::MemoryBlock file)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (file.getData());
+    for (size_t i = 2; i + 12 < file.getSize(); ++i)
+    {
+        if (bytes[i] == 0xff && bytes[i + 1] == 0xc0)
+        {
+            file[i + 12] = 3;   // length, precision, height, width, count, then id, sampling, table
+            return file;
+        }
+    }
+
+    ADD_FAILURE() << "no frame header";
+    return file;
+}
+
+/** A whole one-pixel GIF. */
+juce::MemoryBlock gif()
+{
+    const juce::uint8 bytes[] = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,   // screen, two colours
+                                  0, 0, 0, 0xff, 0xff, 0xff,
+                                  ',', 0, 0, 0, 0, 1, 0, 1, 0, 0,                      // the frame
+                                  2, 2, 0x44, 0x01, 0, ';' };
+    return juce::MemoryBlock (bytes, sizeof (bytes));
+}
+
+// JUCE's readers allocate whatever size a header claims; when that cannot be had, its PNG reader
+// writes through a null buffer. Built on the system's PNG and JPEG libraries they crash on any
+// error those report, and its GIF reader writes past its tables on damaged pixel data. Headers
+// claiming more than 4096 pixels either way, headers that cannot be read, files that do not
+// decode cleanly and GIF files are refused before JUCE decodes them.
+TEST (ArtworkDecoding, OnlyWholeImagesOfAtMost4096PixelsEachWayAreDecoded)
+{
+    const auto smallJpeg = jpeg (16, 8);
+    juce::MemoryBlock jpegWithoutFrame (smallJpeg.getData(), 20);
+    jpegWithoutFrame.append ("\xff\xda\x00\x02", 4);   // its scan comes before any frame header
+
+    auto damagedPng = png (16, 16);
+    damagedPng[30] = (char) (damagedPng[30] ^ 1);   // the header chunk's checksum
+
+    const auto largerPng = png (64, 64);
+    const juce::MemoryBlock cutPng (largerPng.getData(), largerPng.getSize() / 2);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        int width;   // 0: refused
+        int height;
+    };
+
+    const Case cases[] = {
+        { "PNG of 4096 x 1", png (4096, 1), 4096, 1 },
+        { "PNG of 1 x 4096", png (1, 4096), 1, 4096 },
+        { "PNG of 4097 x 1", png (4097, 1), 0, 0 },
+        { "PNG of 1 x 4097", png (1, 4097), 0, 0 },
+        { "PNG claiming 1,000,000 x 1,000,000", claimingPng (png (16, 16), 1000000, 1000000), 0, 0 },
+        { "PNG cut inside its header", juce::MemoryBlock (png (16, 16).getData(), 20), 0, 0 },
+        { "PNG with a damaged header checksum", damagedPng, 0, 0 },
+        { "PNG cut inside its pixels", cutPng, 0, 0 },
+        { "JPEG of 4096 x 8", jpeg (4096, 8), 4096, 8 },
+        { "JPEG of 4097 x 8", jpeg (4097, 8), 0, 0 },
+        { "JPEG claiming 65535 x 65535", claimingJpeg (smallJpeg, 65535, 65535), 0, 0 },
+        { "JPEG without a frame header", jpegWithoutFrame, 0, 0 },
+        { "JPEG naming a quantisation table it lacks", withUndefinedQuantisationTable (smallJpeg), 0, 0 },
+        { "a whole GIF", gif(), 0, 0 },
+        { "not an image", juce::MemoryBlock ("<html>not found</html>", 22), 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto image = detail::decodeArtwork (c.bytes);
+
+        EXPECT_EQ (image.isValid(), c.width > 0);
+        EXPECT_EQ (image.getWidth(), c.width);
+        EXPECT_EQ (image.getHeight(), c.height);
+    }
+}
+
+TEST (ArtworkDecoding, BodiesOverTheLimitAreNotRead)
+{
+    ScriptedInputStream atLimit (juce::MemoryBlock ((size_t) detail::maxImageBodyBytes), true);
+    const auto body = detail::readImageBody (atLimit);
+    ASSERT_TRUE (body.has_value());
+    EXPECT_EQ ((juce::int64) body->getSize(), detail::maxImageBodyBytes);
+
+    ScriptedInputStream announcedOver (juce::MemoryBlock ((size_t) detail::maxImageBodyBytes + 1), true);
+    EXPECT_FALSE (detail::readImageBody (announcedOver).has_value());
+    EXPECT_EQ (announcedOver.getPosition(), 0) << "refused unread";
+
+    ScriptedInputStream unannouncedOver (juce::MemoryBlock ((size_t) detail::maxImageBodyBytes + 1), false);
+    EXPECT_FALSE (detail::readImageBody (unannouncedOver).has_value());
+}
+
 // The fetchers against the local service.
 class MediaFetchTest : public testsupport::ServiceTest
 {
@@ -207,6 +358,45 @@ TEST_F (MediaFetchTest, FailedImagesAreNotCached)
     }
 
     EXPECT_FALSE (fetchImage (juce::URL()).isValid());
+}
+
+// An image that claims more pixels than any artwork, or a body larger than any artwork, is a
+// failed fetch like any other: nothing is returned or cached, and the next fetch asks again.
+TEST_F (MediaFetchTest, OversizedImagesAreFailedFetches)
+{
+    auto padded = [] (juce::MemoryBlock file, juce::int64 size)
+    {
+        file.setSize ((size_t) size, true);   // the PNG reader stops at the image's end chunk
+        return file;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock body;
+        bool announceLength;
+        bool fetched;
+    };
+
+    const Case cases[] = {
+        { "PNG claiming 1,000,000 x 1,000,000", claimingPng (png (16, 16), 1000000, 1000000), true, false },
+        { "a body of the largest size", padded (png (16, 16), detail::maxImageBodyBytes), true, true },
+        { "one byte larger", padded (png (16, 16), detail::maxImageBodyBytes + 1), true, false },
+        { "one byte larger, without a length", padded (png (16, 16), detail::maxImageBodyBytes + 1), false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        detail::clearCachesForTesting();
+        testsupport::FixedAnswerServer server (200, c.body, c.announceLength);
+        ASSERT_TRUE (server.isListening());
+
+        EXPECT_EQ (fetchImage (server.url()).isValid(), c.fetched);
+        EXPECT_EQ (fetchImage (server.url()).isValid(), c.fetched);
+        EXPECT_EQ (server.requests(), c.fetched ? 1 : 2);
+        EXPECT_EQ (detail::cachedImageKeys().size(), c.fetched ? 1u : 0u);
+    }
 }
 
 TEST_F (MediaFetchTest, APreviewIsDownloadedOnceAndThenServedFromTheCache)

@@ -1,8 +1,11 @@
 // Loads the built VST3 bundle through JUCE's VST3 hosting, as a DAW would, and checks what a host
-// sees of it: its description, its buses, its output and its saved state.
+// sees of it: its description, its buses, its program, its output and its saved state.
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 namespace
 {
@@ -87,6 +90,47 @@ TEST_F (HostLoadsPlugin, InstanceTakesMidiAndPlaysSilenceWithoutAPreview)
     }
 
     instance->releaseResources();
+}
+
+juce::String fromString128 (const Steinberg::Vst::String128 text)
+{
+    return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
+}
+
+// A host lists the programs of each program list through the component's unit information; the
+// format's validator fails a module whose program has no name.
+TEST_F (HostLoadsPlugin, TheOneProgramHasAName)
+{
+    using namespace Steinberg;
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Vst::IComponent* component = nullptr;
+    } visitor;
+
+    instance->getExtensions (visitor);
+    auto* component = visitor.component;
+    ASSERT_NE (component, nullptr);
+
+    Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (component->queryInterface (Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)), kResultOk);
+    ASSERT_NE (units, nullptr);
+
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), kResultOk);
+    EXPECT_EQ (fromString128 (list.name), "Factory Presets");
+    ASSERT_EQ (list.programCount, 1);
+
+    Vst::String128 name {};
+    EXPECT_EQ (units->getProgramName (list.id, 0, name), kResultOk);
+    EXPECT_EQ (fromString128 (name), "Default");
+
+    units->release();
 }
 
 // Finds the processor's own state block (magic "VC2!") inside the component state that the host

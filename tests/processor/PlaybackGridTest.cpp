@@ -209,5 +209,68 @@ TEST (PlaybackGrid, NoRepeatLetsASoundingHitFinish)
     EXPECT_EQ (rig.processor.getPreviewProgress(), 1.0);
 }
 
+// A host may send a block without samples between two others. It holds no time, so it must leave
+// playback exactly as it was: two processors given the same blocks, one of them with an empty
+// block inserted, play the same samples. Armed at beat 4.5, at 175.78125 BPM (a block is 1/32
+// beat), the host plays on from `firstBlock`: from 4.5 beat 5 falls on the last sample of the
+// 15th block.
+TEST (PlaybackGrid, ABlockWithoutSamplesChangesNothing)
+{
+    const double bpm = 175.78125;
+    const double blockBeats = 1.0 / 32.0;
+
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+        double firstBlock;
+        int emptyBefore;        // the block the empty one comes before
+        HostState emptyHost;    // what the host says in the empty block
+        int firstSound;         // the first sample that sounds
+    };
+
+    const Case cases[] = {
+        { "one-shot, on its grid point", Kind::oneShot, 5.0, 0, playingAt (5.0, bpm), 0 },
+        { "one-shot, the host stopped for it", Kind::oneShot, 4.5, 16, stoppedAt (5.0, bpm), 16 * 512 - 1 },
+        { "one-shot, while a hit sounds", Kind::oneShot, 4.5, 17, playingAt (5.0 + blockBeats, bpm), 16 * 512 - 1 },
+        { "other, on the armed beat", Kind::other, 5.0, 0, playingAt (5.0, bpm), 0 },
+        { "other, the host stopped for it", Kind::other, 4.5, 20, stoppedAt (5.0 + 4 * blockBeats, bpm), 16 * 512 - 1 },
+        { "loop, locked to the beat", Kind::loop, 4.5, 16, playingAt (5.0, bpm), 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PlaybackRig plain, withEmpty;
+        std::vector<float> outputs[2];
+        PlaybackRig* rigs[] = { &plain, &withEmpty };
+
+        for (int r = 0; r < 2; ++r)
+        {
+            auto& rig = *rigs[r];
+            rig.run (playingAt (4.5, bpm));
+            rig.install (rampClip (c.kind, 3000, 48000.0, bpm));
+            rig.processor.startPreview();
+
+            for (int b = 0; b < 40; ++b)
+            {
+                if (r == 1 && b == c.emptyBefore)
+                    rig.runEmpty (c.emptyHost);
+
+                const auto& out = rig.run (playingAt (c.firstBlock + b * blockBeats, bpm));
+                outputs[r].insert (outputs[r].end(), out.getReadPointer (0), out.getReadPointer (0) + rig.blockSize());
+            }
+        }
+
+        EXPECT_EQ (firstSound (outputs[0]), c.firstSound);
+        EXPECT_EQ (outputs[1], outputs[0]);
+        EXPECT_EQ (withEmpty.processor.isPreviewPlaying(), plain.processor.isPreviewPlaying());
+        EXPECT_EQ (withEmpty.processor.isWaitingForStart(), plain.processor.isWaitingForStart());
+        EXPECT_EQ (Access::isActive (withEmpty.processor), Access::isActive (plain.processor));
+        EXPECT_EQ (Access::nextStartBeat (withEmpty.processor), Access::nextStartBeat (plain.processor));
+        EXPECT_EQ (Access::playPosition (withEmpty.processor), Access::playPosition (plain.processor));
+    }
+}
+
 } // namespace
 } // namespace talvoren

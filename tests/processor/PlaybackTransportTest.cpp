@@ -34,6 +34,7 @@ TEST (PlaybackTransport, PublishesWhatTheHostGave)
         { "position without tempo or beat", true, bare, { 120.0, 0.0, true, true } },
         { "stopped at a position", true, stoppedAt (7.25, 93.5), { 93.5, 7.25, false, true } },
         { "values that are not usable, as given", true, playingAt (inf, -4.0), { -4.0, inf, true, true } },
+        { "an absurd finite tempo, as given", true, stoppedAt (-1.0e300, 1.0e304), { 1.0e304, -1.0e300, false, true } },
     };
 
     for (const auto& c : cases)
@@ -52,6 +53,74 @@ TEST (PlaybackTransport, PublishesWhatTheHostGave)
         EXPECT_EQ (t.ppqPosition, c.expected.ppqPosition);
         EXPECT_EQ (t.isPlaying, c.expected.isPlaying);
         EXPECT_EQ (t.positionAvailable, c.expected.positionAvailable);
+    }
+}
+
+// Whatever a broken host reports, tempo, position and sample rate finite or not, every block is
+// silent or reads inside the clip: the ramp clip's values lie in -1..1, and a read outside it
+// gives garbage or a crash. A 1e304 BPM tempo overflows the loop's increment to infinity.
+TEST (PlaybackTransport, AbsurdHostValuesGiveSilenceOrAReadInsideTheClip)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double huge = std::numeric_limits<double>::max();
+
+    struct Case
+    {
+        const char* name;
+        double sampleRate;
+        double bpm;
+        double ppq;
+    };
+
+    const Case cases[] = {
+        { "tempo 1e304", 48000.0, 1.0e304, 1.0 },
+        { "largest tempo", 48000.0, huge, 1.0 },
+        { "infinite tempo", 48000.0, inf, 1.0 },
+        { "tempo not a number", 48000.0, nan, 1.0 },
+        { "tempo -1e304", 48000.0, -1.0e304, 1.0 },
+        { "tempo 1e-300", 48000.0, 1.0e-300, 1.0 },
+        { "position 1e300", 48000.0, 120.0, 1.0e300 },
+        { "position -1e300", 48000.0, 120.0, -1.0e300 },
+        { "infinite position", 48000.0, 120.0, inf },
+        { "position minus infinity", 48000.0, 120.0, -inf },
+        { "position not a number", 48000.0, 120.0, nan },
+        { "sample rate 1e-300", 1.0e-300, 120.0, 1.0 },
+        { "sample rate 1e308", 1.0e308, 120.0, 1.0 },
+        { "infinite sample rate", inf, 120.0, 1.0 },
+        { "sample rate not a number", nan, 120.0, 1.0 },
+        { "tempo 1e304 at a sample rate of 1e-300", 1.0e-300, 1.0e304, 1.0 },
+        { "tempo 1e304 at position 1e300", 48000.0, 1.0e304, 1.0e300 },
+    };
+
+    struct Clip { Kind kind; int mode; };
+    const Clip clips[] = { { Kind::loop, 0 }, { Kind::oneShot, 0 }, { Kind::oneShot, 5 }, { Kind::other, 0 } };
+
+    for (const auto& c : cases)
+    {
+        for (const auto& clip : clips)
+        {
+            SCOPED_TRACE (testing::Message() << c.name << ", " << kindName (clip.kind) << ", mode " << clip.mode);
+            PlaybackRig rig (c.sampleRate);
+            rig.processor.setRepeatMode (clip.mode);
+            rig.run (playingAt (0.9));
+            rig.install (rampClip (clip.kind, 4800, 48000.0, 120.0));
+            rig.processor.startPreview();
+            rig.runPlaying (0.9, 2);
+
+            for (int block = 0; block < 4; ++block)
+            {
+                const auto& out = rig.run (playingAt (c.ppq, c.bpm));
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int j = 0; j < rig.blockSize(); ++j)
+                        ASSERT_TRUE (std::abs (out.getSample (ch, j)) <= 1.0f)
+                            << "block " << block << ", channel " << ch << ", sample " << j << ": " << out.getSample (ch, j);
+
+                const auto progress = rig.processor.getPreviewProgress();
+                ASSERT_TRUE (progress >= 0.0 && progress <= 1.0) << progress;
+            }
+        }
     }
 }
 

@@ -124,21 +124,20 @@ TEST (PreviewRender, PitchRequestsAreClampedToAnOctave)
 
 TEST (PreviewRender, PitchBurstDuringARenderCostsOneMoreRenderAtTheLastValue)
 {
+    RenderCommitGate gate;
     TessunAudioProcessor processor;
-    installLoop (processor, 10 * 44100);   // long enough to render for a good while
+    installLoop (processor, 44100);
     auto last = Access::playback (processor);
     std::vector<std::shared_ptr<TessunAudioProcessor::PreviewClip>> committed;
 
+    // The render at +1 is held after rendering, so the requests below arrive while it runs.
     processor.requestPreviewPitch (1);
-    ASSERT_TRUE (waitFor ([&] { return Access::isRendering (processor); }));
-
-    // The render reads its pitch as soon as it holds the lock; give it ample time to have done so.
-    std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    ASSERT_TRUE (Access::isRendering (processor));
+    ASSERT_TRUE (gate.waitUntilHeld());
 
     processor.requestPreviewPitch (2);
     processor.requestPreviewPitch (3);
     EXPECT_EQ (Access::pendingJobs (processor), 1);   // the running job, no second one
+    gate.release();
 
     ASSERT_TRUE (waitFor ([&]
     {
@@ -162,12 +161,14 @@ TEST (PreviewRender, PitchBurstDuringARenderCostsOneMoreRenderAtTheLastValue)
 
 TEST (PreviewRender, PreviewClearedDuringARenderDropsItsResult)
 {
+    RenderCommitGate gate;
     TessunAudioProcessor processor;
-    installLoop (processor, 10 * 44100);
+    installLoop (processor, 44100);
 
     processor.requestPreviewPitch (5);
-    ASSERT_TRUE (waitFor ([&] { return Access::isRendering (processor); }));
+    ASSERT_TRUE (gate.waitUntilHeld());
     processor.clearPreview();
+    gate.release();
     ASSERT_TRUE (waitFor ([&] { return Access::isIdle (processor); }));
 
     EXPECT_EQ (Access::playback (processor), nullptr);
@@ -180,24 +181,24 @@ TEST (PreviewRender, PreviewClearedDuringARenderDropsItsResult)
 
 TEST (PreviewRender, TempoRenderOnAnotherThreadIsDroppedWhenAPitchArrives)
 {
+    RenderCommitGate gate;
     TessunAudioProcessor processor;
-    installLoop (processor, 10 * 44100);
+    installLoop (processor, 44100);
     Access::setHostBpm (processor, 100.0);
 
     bool tempoRenderInstalled = true;
     std::thread tempoRender ([&] { tempoRenderInstalled = processor.renderPreview (100.0); });
-    ASSERT_TRUE (waitFor ([&] { return Access::isRendering (processor); }));
-    std::this_thread::sleep_for (std::chrono::milliseconds (100));   // well past reading its pitch
-    ASSERT_TRUE (Access::isRendering (processor));
+    ASSERT_TRUE (gate.waitUntilHeld());   // rendered at pitch 0, not yet committed
 
-    processor.requestPreviewPitch (2);   // waits for the lock, then renders at 100 BPM and +2
+    processor.requestPreviewPitch (2);   // its job waits for the lock, then renders at 100 BPM and +2
+    gate.release();
     tempoRender.join();
     ASSERT_TRUE (waitFor ([&] { return Access::isIdle (processor); }));
 
     EXPECT_FALSE (tempoRenderInstalled);
     EXPECT_EQ (Access::renderedPitch (processor), 2);
     EXPECT_EQ (Access::renderedBpm (processor), 100.0);
-    EXPECT_EQ (Access::playback (processor)->audio.getNumSamples(), 10 * 44100 * 6 / 5);
+    EXPECT_EQ (Access::playback (processor)->audio.getNumSamples(), 44100 * 6 / 5);
 }
 
 } // namespace

@@ -138,6 +138,14 @@ public:
         return buffer;
     }
 
+    /** Runs a block without samples, as a host may send between two others. */
+    void runEmpty (const HostState& state)
+    {
+        juce::AudioBuffer<float> empty (2, 0);
+        head.state = state;
+        processor.processBlock (empty, midi);
+    }
+
     /** Runs `blocks` consecutive blocks of a host playing from `ppq` and returns channel 0. */
     std::vector<float> runPlaying (double ppq, int blocks, double bpm = 120.0)
     {

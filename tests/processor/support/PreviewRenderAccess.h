@@ -11,7 +11,7 @@ namespace talvoren
 {
 
 /** Reaches the processor's render state, which has no public reader: the clips, the tempo and
-    pitch they were rendered for, and the render pool. */
+    pitch they were rendered for, the render pool and the hook before a render's commit. */
 struct PreviewRenderTestAccess
 {
     using Clip = TessunAudioProcessor::PreviewClip;
@@ -23,23 +23,55 @@ struct PreviewRenderTestAccess
     static double renderedBpm (const TessunAudioProcessor& p)             { return p.renderedBpm.load(); }
     static void setHostBpm (TessunAudioProcessor& p, double bpm)          { p.hostBpm = bpm; }
     static int pendingJobs (TessunAudioProcessor& p)                      { return p.renderPool.getNumJobs(); }
-    static juce::CriticalSection& renderLock (TessunAudioProcessor& p)    { return p.renderLock; }
-
-    /** True while another thread holds the render lock, that is while a render runs. */
-    static bool isRendering (TessunAudioProcessor& p)
-    {
-        if (! p.renderLock.tryEnter())
-            return true;
-
-        p.renderLock.exit();
-        return false;
-    }
 
     /** True once no render job is queued or running. */
     static bool isIdle (TessunAudioProcessor& p)
     {
         return ! p.renderJobPending.load() && p.renderPool.getNumJobs() == 0;
     }
+
+    static void setRenderCommitHook (void (*hook)()) { TessunAudioProcessor::renderCommitHook = hook; }
+};
+
+/** Holds the first render that has rendered its clip, before its commit test and with the render
+    lock held, until release(): while it is held the test knows which pitch and tempo that render
+    works with and that it is still under way. Later renders pass straight through. Declare it
+    before the processor, so that it outlives every render. */
+class RenderCommitGate
+{
+public:
+    RenderCommitGate()
+    {
+        current = this;
+        PreviewRenderTestAccess::setRenderCommitHook (&RenderCommitGate::reached);
+    }
+
+    ~RenderCommitGate()
+    {
+        release();
+        PreviewRenderTestAccess::setRenderCommitHook (nullptr);
+        current = nullptr;
+    }
+
+    /** Waits until a render is held; false after a minute, so a fault fails the test. */
+    bool waitUntilHeld()   { return held.wait (60000); }
+    void release()         { released.signal(); }
+
+private:
+    static void reached()
+    {
+        auto* gate = current.load();
+
+        if (gate == nullptr || gate->taken.exchange (true))
+            return;
+
+        gate->held.signal();
+        gate->released.wait (60000);
+    }
+
+    static inline std::atomic<RenderCommitGate*> current { nullptr };
+    std::atomic<bool> taken { false };
+    juce::WaitableEvent held, released;
 };
 
 namespace render_test
