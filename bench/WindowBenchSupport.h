@@ -2,13 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
-namespace juce
-{
-// The message loop's own step (juce_events): runs one pending message, or returns false.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include "support/MessagePump.h"
 
 namespace talvoren::bench
 {
@@ -26,21 +20,6 @@ inline void initialiseGui()
     juce::ignoreUnused (primer);
 }
 
-/** Runs the message loop until `condition` holds or `timeoutMs` pass; true when it held. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
+using testsupport::pumpUntil;
 
 } // namespace talvoren::bench

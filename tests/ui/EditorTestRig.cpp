@@ -4,36 +4,8 @@
 #include "catalogue/ServiceEndpoint.h"
 #include "ui/BackgroundJob.h"
 
-namespace juce
-{
-// The message loop's own step (juce_events): runs one pending message, or returns false.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace talvoren::testsupport
 {
-
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
-void pumpFor (int milliseconds)
-{
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    pumpUntil ([deadline] { return juce::Time::getMillisecondCounterHiRes() >= deadline; }, milliseconds + 1000);
-}
 
 bool waitForBackgroundJobs (int timeoutMs)
 {

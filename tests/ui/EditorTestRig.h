@@ -5,6 +5,7 @@
 #include "catalogue/DownloadsTestHome.h"
 #include "processor/TessunAudioProcessor.h"
 #include "support/LocalService.h"
+#include "support/MessagePump.h"
 #include "ui/TessunAudioProcessorEditor.h"
 #include "ui/widgets/PackConfirmation.h"
 #include "ui/widgets/ResultRow.h"
@@ -131,12 +132,6 @@ struct EditorTestAccess
 
 namespace testsupport
 {
-
-/** Runs the message loop until `condition` holds or `timeoutMs` pass; true when it held. */
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
-
-/** Runs the message loop for this long. */
-void pumpFor (int milliseconds);
 
 /** Waits until no background job of the window is running any more. */
 bool waitForBackgroundJobs (int timeoutMs = 30000);
