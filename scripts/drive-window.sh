@@ -93,14 +93,14 @@ wait_for() {
 }
 
 # ------------------------------------------------------------------------------------------------
-# The display: Xvfb on a free display number, twm placing windows by itself and drawing no title
-# bars of its own (the app's window has its own).
+# The display: Xvfb on a free display number, twm placing windows by itself and adding no frame
+# (the app's window has its own title bar), so the window's position is the app's own.
 display_file="$work/display"
 Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 pids+=($!)
 wait_for "virtual display" 30 test -s "$display_file"
 export DISPLAY=":$(tr -d '\n' <"$display_file")"
-printf 'NoTitle\nRandomPlacement\nUsePPosition "on"\n' >"$work/twmrc"
+printf 'NoTitle\nBorderWidth 0\nRandomPlacement\nUsePPosition "on"\n' >"$work/twmrc"
 twm -f "$work/twmrc" >/dev/null 2>&1 &
 pids+=($!)
 
@@ -274,6 +274,7 @@ read -r opening_first_id _ < <("${helper[@]}" first-result "$origin" "$opening_q
 
 # 1. Search: click into the search field, type, Return. The query's first sample is not the
 # opening list's first one, so the row shows when the new results are in.
+wait_for "window in place" 30 editor_in_place
 query="pad"
 before="$(row_title_hash)"
 mark="$(last_request_id)"
@@ -292,6 +293,7 @@ screenshot "searched"
 
 # 2. Preview: everything the app played so far is silence; after the click on the first row's play
 # button its preview is fetched and the output carries sound.
+wait_for "window in place" 30 editor_in_place
 audio_mark="$(recorded_bytes)"
 "${helper[@]}" silent "$recording" "$audio_mark" >"$work/level" || fail "the app played sound before any preview: $(cat "$work/level")"
 log "before the preview: $(cat "$work/level")"
@@ -311,6 +313,7 @@ park_pointer
 # 3. Filters: the genre filter's menu opens below it. Down moves to the next genre (the first
 # press to the first, past the disabled "Clear" item) and Return picks it, which searches again.
 read -r genre_place genre < <("${helper[@]}" genre-with-results "$origin" "$search_query") || fail "no genre has samples for $search_query"
+wait_for "window in place" 30 editor_in_place
 menu_area=($genre_x $((grid_y + grid_h + 2)) "$cell_w" 120)
 before_menu="$(area_hash "${menu_area[@]}")"
 mark="$(last_request_id)"
@@ -331,6 +334,7 @@ log "filtered ($search_query); first result $first_id"
 screenshot "genre-chosen"
 
 # 4. Sign in to the service's demo account through the sign-in panel.
+wait_for "window in place" 30 editor_in_place
 mark="$(last_request_id)"
 click_at $((sign_x + sign_w / 2)) $((sign_y + sign_h / 2))
 wait_for "sign-in panel" 30 pixel_is $((card_x + 20)) $((password_y + field_h + 12)) "$panel"
@@ -352,6 +356,7 @@ log "signed in; $credits_before credits"
 screenshot "signed-in"
 
 # 5. Buy the first sample with its download button; its file lands in the downloads folder.
+wait_for "window in place" 30 editor_in_place
 mark="$(last_request_id)"
 click_at $((download_x + download_w / 2)) $(($(row_y 0) + download_dy + download_h / 2))
 park_pointer
