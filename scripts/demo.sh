@@ -16,15 +16,28 @@ port="${TESSUN_DEMO_PORT:-8765}"
 service_url="http://127.0.0.1:$port"
 say() { echo "demo: $*"; }
 
-"$root/scripts/install-deps.sh"
+if [[ -z "${TESSUN_DEMO_BUS:-}" || "$TESSUN_DEMO_BUS" != "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
+    "$root/scripts/install-deps.sh"
 
-# The plug-in talks to the address it was built with: the local service.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSUN_SERVICE_URL="$service_url" \
-    -DTESSUN_COPY_PLUGIN=ON
-cmake --build "$build" -j "$jobs" --target Tessun_VST3 Tessun_Standalone tessun_service
+    # The plug-in talks to the address it was built with: the local service.
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSUN_SERVICE_URL="$service_url" \
+        -DTESSUN_COPY_PLUGIN=OFF
+    cmake --build "$build" -j "$jobs" --target Tessun_VST3 Tessun_Standalone tessun_service
+
+    # ~/.vst3 is where Linux hosts look for VST3 bundles; this build's bundle replaces any older one.
+    mkdir -p "$HOME/.vst3"
+    rm -rf "$HOME/.vst3/Talvoren Tessun.vst3"
+    cp -R "$build/Tessun_artefacts/Release/VST3/Talvoren Tessun.vst3" "$HOME/.vst3/"
+
+    # The app keeps its sign-in token in the desktop's secret store. Outside a desktop session
+    # the demo runs on a session bus of its own with a throw-away keyring, which ends with it.
+    if [[ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]]; then
+        exec env -u TESSUN_TEST_SESSION_BUS "$root/scripts/with-test-session.sh" \
+            bash -c 'TESSUN_DEMO_BUS="$DBUS_SESSION_BUS_ADDRESS" exec "$0" "$@"' "$0" "$@"
+    fi
+fi
 
 vst3="$HOME/.vst3/Talvoren Tessun.vst3"
-[[ -d "$vst3" ]] || { say "the VST3 bundle was not installed into $vst3" >&2; exit 1; }
 app="$build/Tessun_artefacts/Release/Standalone/Talvoren Tessun"
 
 pids=()
@@ -101,6 +114,9 @@ Talvoren Tessun demo
                         password  tessun-demo
   Saved files         $HOME/Downloads/Talvoren Sounds
 EOF
+if [[ -n "${TESSUN_DEMO_BUS:-}" ]]; then
+    echo "  Sign-in token       no desktop session: kept in a throw-away keyring until the demo ends"
+fi
 if [[ -n "${virtual_display:-}" ]]; then
     echo "  Display             none found: the app runs on the virtual display $DISPLAY"
     echo "                      (a picture of it: DISPLAY=$DISPLAY import -window root demo.png)"
