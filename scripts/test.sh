@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything in a Debug build (JUCE's assertions and leak
-# detector on) and runs the whole test suite through CTest. Then the same suite runs again in a
-# clang build with AddressSanitizer and UndefinedBehaviorSanitizer (which also builds the fuzz
-# targets and replays their corpora), the threaded suites in a ThreadSanitizer build, and every
-# fuzz target for TESSUN_FUZZ_SECONDS (60) seconds. TESSUN_SANITIZERS=OFF skips those stages.
+# detector on) and runs the whole test suite through CTest, including the test that drives the
+# real Standalone window (scripts/drive-window.sh, screenshots in build-tests/window-drive/).
+# Then the same suite runs again in a clang build with AddressSanitizer and
+# UndefinedBehaviorSanitizer (which also builds the fuzz targets and replays their corpora), the
+# threaded suites in a ThreadSanitizer build, and every fuzz target for TESSUN_FUZZ_SECONDS (60)
+# seconds. TESSUN_SANITIZERS=OFF skips those stages.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TESSUN_TEST_BUILD_DIR:-$root/build-tests}"
 jobs="${TESSUN_JOBS:-$(nproc)}"
-# Test builds never name a host outside this machine; the tests start their own local service.
-test_service_url="http://127.0.0.1:9"
+# Test builds never name a host outside this machine. The unit tests start local services of
+# their own on free ports and point the window at them; only the driven window test
+# (scripts/drive-window.sh) starts the service on this fixed, otherwise unused loopback port, so
+# the Standalone app that the build makes finds it.
+test_service_url="http://127.0.0.1:47391"
 
 "$root/scripts/install-deps.sh"
 
