@@ -3,6 +3,7 @@
 // multiple-choice buttons with their menus.
 
 #include "EditorTestRig.h"
+#include "PopUpTestSupport.h"
 
 #include "processor/support/PreviewRenderAccess.h"
 
@@ -78,6 +79,54 @@ void chooseTempoRange (EditorTestAccess& window, double minimum, double maximum)
 
 double rangeMinimum (juce::Slider& slider) { return (double) slider.getMinValueObject().getValue(); }
 double rangeMaximum (juce::Slider& slider) { return (double) slider.getMaxValueObject().getValue(); }
+
+/** One item of an open menu, as its accessibility handler tells it. */
+struct MenuItem
+{
+    juce::String text;
+    bool enabled = false, ticked = false;
+    juce::AccessibilityHandler* handler = nullptr;
+
+    bool operator== (const MenuItem& other) const
+    {
+        return text == other.text && enabled == other.enabled && ticked == other.ticked;
+    }
+};
+
+std::ostream& operator<< (std::ostream& out, const MenuItem& item)
+{
+    return out << "[" << item.text << (item.enabled ? "" : " disabled") << (item.ticked ? " ticked" : "") << "]";
+}
+
+/** The menu open inside `window` (the filter buttons' menus open in a strip inside the window),
+    with its items in order; a separator reads as a disabled item without text. */
+juce::Component* openMenuIn (juce::Component& window)
+{
+    for (auto* child : window.getChildren())
+    {
+        if (auto* handler = child->getAccessibilityHandler())
+            if (handler->getRole() == juce::AccessibilityRole::popupMenu && child->isVisible())
+                return child;
+
+        if (auto* menu = openMenuIn (*child))
+            return menu;
+    }
+
+    return nullptr;
+}
+
+std::vector<MenuItem> menuItemsOf (juce::Component* menu)
+{
+    std::vector<MenuItem> items;
+
+    if (menu != nullptr)
+        for (auto* item : menu->getChildren())
+            if (auto* handler = item->getAccessibilityHandler())
+                items.push_back ({ handler->getTitle(), handler->getActions().contains (juce::AccessibilityActionType::press),
+                                   handler->getCurrentState().isChecked(), handler });
+
+    return items;
+}
 
 /** A small vocabulary, so that every list position in a test is plain to see. */
 juce::var smallVocabulary (const juce::String& bpm = R"("bpm": {"minimum": 70, "maximum": 180})")
@@ -732,6 +781,111 @@ TEST_F (FilterBarTest, WithoutLabelsAPublisherLinkSaysSo)
     EXPECT_EQ (window.statusLabel().getText(), "Label filter unavailable for ACME. Please refresh the catalogue.");
     EXPECT_TRUE (window.labelFilter().selected.isEmpty());
     EXPECT_FALSE (window.searchInFlight());
+}
+
+TEST_F (FilterBarTest, AChoiceMenuListsTheOptionsWithTheirTicksWithPointerOnWindow)
+{
+    serveVocabulary (smallVocabulary());
+    auto window = openWithVocabulary();
+    // Menus open only for a window on the desktop, and close themselves without the focus.
+    ASSERT_TRUE (showOnDesktopWithFocus (*editor, { 600, 450 }, { 968, 704 }));
+    auto& genre = window.genreFilter();
+
+    const auto openMenu = [&]
+    {
+        genre.showChoices();
+        EXPECT_TRUE (pumpUntil ([&] { return openMenuIn (*editor) != nullptr; })) << "the menu never opened";
+        return menuItemsOf (openMenuIn (*editor));
+    };
+
+    const auto waitForMenuToClose = [&] { EXPECT_TRUE (pumpUntil ([&] { return openMenuIn (*editor) == nullptr; })); };
+    using Items = std::vector<MenuItem>;
+
+    // Nothing chosen: the clear item is disabled.
+    auto items = openMenu();
+    EXPECT_EQ (items, (Items { { "Clear genre filter", false, false }, { "", false, false },
+                               { "House", true, false }, { "Techno", true, false } }));
+    auto* menu = openMenuIn (*editor);
+    ASSERT_NE (menu, nullptr);
+    EXPECT_GE (menu->getWidth(), genre.getWidth()) << "at least as wide as the button";
+    EXPECT_EQ (menu->getChildComponent (2)->getHeight(), 32);
+    EXPECT_GE (menu->getScreenY(), genre.getScreenBounds().getCentreY()) << "under the button";
+
+    // Choosing an option selects it and searches page 1.
+    const auto searches = requestCount (samplesPath);
+    items[3].handler->getActions().invoke (juce::AccessibilityActionType::press);
+    ASSERT_TRUE (pumpUntil ([&] { return genre.selected == juce::StringArray ("techno"); }));
+    waitForSearch();
+    waitForMenuToClose();
+    EXPECT_EQ (requestCount (samplesPath), searches + 1);
+    EXPECT_EQ (lastQuery(), searchQuery ({ "categories=techno", "order_by=-purchases" }));
+    EXPECT_EQ (genre.getButtonText(), "Genre: Techno");
+
+    // The choice is ticked and the clear item enabled; dismissing changes nothing.
+    items = openMenu();
+    EXPECT_EQ (items, (Items { { "Clear genre filter", true, false }, { "", false, false },
+                               { "House", true, false }, { "Techno", true, true } }));
+    juce::PopupMenu::dismissAllActiveMenus();
+    waitForMenuToClose();
+    ASSERT_TRUE (waitForBackgroundJobs());
+    EXPECT_EQ (genre.selected, juce::StringArray ("techno"));
+    EXPECT_EQ (requestCount (samplesPath), searches + 1) << "a dismissed menu searches nothing";
+
+    // The clear item clears the filter and searches.
+    items = openMenu();
+    items[0].handler->getActions().invoke (juce::AccessibilityActionType::press);
+    ASSERT_TRUE (pumpUntil ([&] { return genre.selected.isEmpty(); }));
+    waitForSearch();
+    EXPECT_EQ (lastQuery(), searchQuery ({ "order_by=-purchases" }));
+    waitForMenuToClose();
+
+    // Without options (a failed vocabulary load) the menu says so.
+    genre.setOptions ({});
+    EXPECT_EQ (openMenu(), (Items { { "Clear genre filter", false, false }, { "", false, false },
+                                    { "No options available", false, false } }));
+    juce::PopupMenu::dismissAllActiveMenus();
+    waitForMenuToClose();
+}
+
+TEST_F (FilterBarTest, AnActiveTypeBoxShowsTheDoubleRingInsteadOfTheChevron)
+{
+    auto window = openWithVocabulary();
+    auto& box = window.typeFilter();
+
+    // The box's own drawing, without its text and its clear button.
+    const auto draw = [&] { return box.createComponentSnapshot (box.getLocalBounds(), false); };
+
+    // The chevron's tip, centred in the arrow area right of the box's text.
+    const auto* label = dynamic_cast<juce::Label*> (box.getChildComponent (0));
+    ASSERT_NE (label, nullptr);
+    const auto arrowX = (float) label->getRight() + (float) (box.getWidth() - label->getRight() - 9) / 2.0f;
+    const juce::Point<int> tip ((int) (arrowX + 4.5f), (int) ((float) (box.getHeight() - 5) / 2.0f + 4.5f));
+    const juce::Point<int> ring (box.getWidth() / 2, 2);
+
+    const auto limeish = [] (juce::Colour c) { return (int) c.getGreen() - (int) c.getRed() > 0x20; };
+
+    auto image = draw();
+    EXPECT_GT (image.getPixelAt (tip.x, tip.y).getBrightness(), 0.5f) << "a resting box shows its chevron";
+    EXPECT_FALSE (limeish (image.getPixelAt (ring.x, ring.y)));
+
+    box.setSelectedId (2, juce::sendNotificationSync);
+    waitForSearch();
+    ASSERT_TRUE (isActive (box));
+    image = draw();
+    EXPECT_LT (image.getPixelAt (tip.x, tip.y).getBrightness(), 0.5f) << "no chevron on an active box";
+    EXPECT_TRUE (limeish (image.getPixelAt (ring.x, ring.y))) << image.getPixelAt (ring.x, ring.y).toDisplayString (true);
+    // The wide faint ring reaches 2.5 px further in than the thin one: ink tinted towards lime.
+    const auto faint = image.getPixelAt (ring.x, 4);
+    EXPECT_GT (faint.getGreen(), ThemeColours::ink.getGreen() + 8) << faint.toDisplayString (true);
+    EXPECT_LT (faint.getBlue(), ThemeColours::ink.getBlue()) << faint.toDisplayString (true);
+    EXPECT_LT (faint.getGreen(), image.getPixelAt (ring.x, ring.y).getGreen());
+
+    window.clearFilterButtons()[0].triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return ! isActive (box); }));
+    waitForSearch();
+    image = draw();
+    EXPECT_GT (image.getPixelAt (tip.x, tip.y).getBrightness(), 0.5f) << "unmarking brings the chevron back";
+    EXPECT_FALSE (limeish (image.getPixelAt (ring.x, ring.y)));
 }
 
 //==================================================================================================
