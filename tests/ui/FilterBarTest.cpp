@@ -98,23 +98,7 @@ std::ostream& operator<< (std::ostream& out, const MenuItem& item)
     return out << "[" << item.text << (item.enabled ? "" : " disabled") << (item.ticked ? " ticked" : "") << "]";
 }
 
-/** The menu open inside `window` (the filter buttons' menus open in a strip inside the window),
-    with its items in order; a separator reads as a disabled item without text. */
-juce::Component* openMenuIn (juce::Component& window)
-{
-    for (auto* child : window.getChildren())
-    {
-        if (auto* handler = child->getAccessibilityHandler())
-            if (handler->getRole() == juce::AccessibilityRole::popupMenu && child->isVisible())
-                return child;
-
-        if (auto* menu = openMenuIn (*child))
-            return menu;
-    }
-
-    return nullptr;
-}
-
+/** The items of a menu in order; a separator reads as a disabled item without text. */
 std::vector<MenuItem> menuItemsOf (juce::Component* menu)
 {
     std::vector<MenuItem> items;

@@ -36,6 +36,23 @@ inline bool showOnDesktopWithFocus (juce::Component& window, juce::Point<int> to
     return juce::Process::isForegroundProcess();
 }
 
+/** The menu open inside `window` (the filter buttons' menus open in a strip inside the window;
+    the window must be on the desktop for its components to tell their roles), or null. */
+inline juce::Component* openMenuIn (juce::Component& window)
+{
+    for (auto* child : window.getChildren())
+    {
+        if (auto* handler = child->getAccessibilityHandler())
+            if (handler->getRole() == juce::AccessibilityRole::popupMenu && child->isVisible())
+                return child;
+
+        if (auto* menu = openMenuIn (*child))
+            return menu;
+    }
+
+    return nullptr;
+}
+
 /** The visible call-out boxes on the desktop. */
 inline std::vector<juce::CallOutBox*> openCallOuts()
 {
