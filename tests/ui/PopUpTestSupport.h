@@ -25,14 +25,24 @@ inline bool showOnDesktopWithFocus (juce::Component& window, juce::Point<int> to
     // Without a frame (another window manager) the window stays where it was put.
     pumpUntil ([&] { return window.getScreenPosition() != topLeft; }, 3000);
 
+    // The pointer leaves the window and comes back, so the window manager sees it enter.
+    const auto inside = [&] { return window.localPointToGlobal (pointer); };
+    const auto outside = [&]
+    {
+        const auto area = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+        const auto corner = window.getScreenBounds().getBottomRight() + juce::Point<int> (4, 4);
+        return juce::Point<int> (juce::jmin (corner.x, area.getRight() - 1), juce::jmin (corner.y, area.getBottom() - 1));
+    };
+
     for (int attempt = 0; attempt < 20 && ! juce::Process::isForegroundProcess(); ++attempt)
     {
+        juce::Desktop::setMousePosition (outside());
         window.toFront (true);
-        juce::Desktop::setMousePosition (window.localPointToGlobal (pointer));
+        juce::Desktop::setMousePosition (inside());
         pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 250);
     }
 
-    juce::Desktop::setMousePosition (window.localPointToGlobal (pointer));
+    juce::Desktop::setMousePosition (inside());
     return juce::Process::isForegroundProcess();
 }
 
