@@ -9,6 +9,7 @@
 
 #include "ui/lookandfeel/ComponentFlags.h"
 #include "ui/lookandfeel/ThemeColours.h"
+#include "ui/widgets/ClearFilterButton.h"
 
 namespace talvoren
 {
@@ -882,7 +883,40 @@ TEST_F (FilterBarTest, AnActiveTypeBoxShowsTheDoubleRingInsteadOfTheChevron)
 }
 
 //==================================================================================================
-// The multiple-choice button on its own.
+// The multiple-choice button and the clear button on their own.
+
+TEST (ClearFilterButtonTest, DrawsAnXAndABackgroundOnlyWhenPointedAt)
+{
+    ClearFilterButton button;
+    button.setSize (22, 22);
+    EXPECT_EQ (button.getName(), "Clear filter");
+
+    const auto draw = [&] (bool highlighted, bool down)
+    {
+        juce::Image image (juce::Image::ARGB, 22, 22, true);
+        juce::Graphics g (image);
+        button.paintButton (g, highlighted, down);
+        return image;
+    };
+
+    // The x crosses the centre; the background shows in a corner of the button.
+    struct Case
+    {
+        bool highlighted, down;
+        int cornerAlpha;
+    };
+
+    const Case cases[] = { { false, false, 0 }, { false, true, 0 }, { true, false, 26 }, { true, true, 51 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.highlighted ? "pointed at" : "resting") + (c.down ? ", pressed" : ""));
+        const auto image = draw (c.highlighted, c.down);
+        EXPECT_EQ (image.getPixelAt (11, 11).getAlpha(), 255) << "the x";
+        EXPECT_NEAR ((int) image.getPixelAt (3, 11).getAlpha(), c.cornerAlpha, 1);
+    }
+}
+
 
 TEST (MultiSelectFilterTest, ChoicesToggleInTheOrderChosenAndNameTheButton)
 {

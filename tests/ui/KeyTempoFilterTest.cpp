@@ -5,6 +5,7 @@
 #include "PopUpTestSupport.h"
 
 #include "processor/support/PreviewRenderAccess.h"
+#include "ui/lookandfeel/ThemeColours.h"
 
 #include <cmath>
 #include <iostream>
@@ -250,6 +251,10 @@ TEST (KeyFilterTest, ThePanelIsAKeyboardOfSixteenButtons)
         EXPECT_EQ (button->getTooltip(), i < 15 ? juce::String (expected[i].text) : juce::String());
         EXPECT_EQ (button->getParentComponent(), &panel);
         EXPECT_TRUE (button->isVisible());
+        EXPECT_EQ (button->findColour (juce::TextButton::buttonColourId), ThemeColours::panel);
+        EXPECT_EQ (button->findColour (juce::TextButton::buttonOnColourId), ThemeColours::lime);
+        EXPECT_EQ (button->findColour (juce::TextButton::textColourOffId), ThemeColours::white);
+        EXPECT_EQ (button->findColour (juce::TextButton::textColourOnId), ThemeColours::black);
     }
 
     // The panel's choices reach a button that is still there, and nothing once it has gone.
