@@ -99,6 +99,7 @@ void setSingleValue (juce::Slider& slider, double value)
     slider.setValue (value, juce::dontSendNotification);
     setTempoStyle (slider, style);
 }
+
 /** The tempo pop-up's slider. The look-and-feel draws its track inside the area where the
     framework places the values: 38 px in from the area's left, and 86 px (one value) or 38 px (a
     range) in from its right, leaving room for the labels. Pointer positions are mapped from the
