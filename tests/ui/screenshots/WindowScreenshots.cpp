@@ -160,7 +160,7 @@ TEST_F (WindowScreenshots, FilterStates)
 
     window.filtersButton().triggerClick();
     pumpUntil ([&] { return window.showFilters(); });
-    window.labelFilter().applyChoice (2);
+    window.labelFilter().applyChoice (12);   // Ixa, the label of those sounds
     waitForSearch();
     window.labelFilter().showChoices();
     ASSERT_TRUE (pumpUntil ([&] { return openMenuIn (*editor) != nullptr; })) << "the menu never opened";
