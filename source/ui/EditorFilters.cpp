@@ -51,26 +51,80 @@ juce::String wholeTempo (double value)
 double rangeMinimum (juce::Slider& slider)  { return (double) slider.getMinValueObject().getValue(); }
 double rangeMaximum (juce::Slider& slider)  { return (double) slider.getMaxValueObject().getValue(); }
 
-// The tempo slider keeps its range values in every style; only the range style shows them.
+bool isTwoValue (const juce::Slider& slider)
+{
+    const auto style = slider.getSliderStyle();
+    return style == juce::Slider::TwoValueHorizontal || style == juce::Slider::TwoValueVertical;
+}
+
+// A slider hears of its own new values through value messages that arrive later. Read in another
+// style than the one they were sent in, they trip it: a single-value slider clamps its range
+// values to its value. So the messages of the current style are delivered at once, before every
+// change of style.
+void deliverValueMessages (juce::Slider& slider)
+{
+    if (isTwoValue (slider))
+    {
+        slider.getMinValueObject().getValueSource().sendChangeMessage (true);
+        slider.getMaxValueObject().getValueSource().sendChangeMessage (true);
+    }
+    else
+    {
+        slider.getValueObject().getValueSource().sendChangeMessage (true);
+    }
+}
+
+void setTempoStyle (juce::Slider& slider, juce::Slider::SliderStyle style)
+{
+    deliverValueMessages (slider);
+
+    if (slider.getSliderStyle() != style)
+        slider.setSliderStyle (style);
+}
+
+// The tempo slider keeps its value and its range values in either style; each is set in the
+// style it belongs to, and the slider keeps the style it had.
 void setRangeValues (juce::Slider& slider, double minimum, double maximum)
 {
     const auto style = slider.getSliderStyle();
-
-    if (style == juce::Slider::TwoValueHorizontal)
-    {
-        slider.setMinAndMaxValues (minimum, maximum, juce::dontSendNotification);
-        return;
-    }
-
-    slider.setSliderStyle (juce::Slider::TwoValueHorizontal);
+    setTempoStyle (slider, juce::Slider::TwoValueHorizontal);
     slider.setMinAndMaxValues (minimum, maximum, juce::dontSendNotification);
-
-    // The slider would hear of its own new values later, after the style is single again, and
-    // then clamp them to its single value: it hears of them now.
-    slider.getMinValueObject().getValueSource().sendChangeMessage (true);
-    slider.getMaxValueObject().getValueSource().sendChangeMessage (true);
-    slider.setSliderStyle (style);
+    setTempoStyle (slider, style);
 }
+
+void setSingleValue (juce::Slider& slider, double value)
+{
+    const auto style = slider.getSliderStyle();
+    setTempoStyle (slider, juce::Slider::LinearHorizontal);
+    slider.setValue (value, juce::dontSendNotification);
+    setTempoStyle (slider, style);
+}
+
+/** The tempo pop-up's slider. The look-and-feel draws its track inside the area where the
+    framework places the values: 38 px in from the area's left, and 86 px (one value) or 38 px (a
+    range) in from its right, leaving room for the labels. Pointer positions are mapped from the
+    drawn track onto the framework's, so that a press on a thumb leaves it where it is and a
+    dragged thumb stays under the pointer. */
+class TempoPanelSlider : public juce::Slider
+{
+public:
+    void mouseDown (const juce::MouseEvent& e) override  { juce::Slider::mouseDown (onFrameworkTrack (e)); }
+    void mouseDrag (const juce::MouseEvent& e) override  { juce::Slider::mouseDrag (onFrameworkTrack (e)); }
+
+private:
+    juce::MouseEvent onFrameworkTrack (const juce::MouseEvent& e)
+    {
+        const auto area = getLookAndFeel().getSliderLayout (*this).sliderBounds.toFloat();
+        const auto drawnStart = area.getX() + 38.0f;
+        const auto drawnEnd = area.getRight() - (getSliderStyle() == TwoValueHorizontal ? 38.0f : 86.0f);
+
+        if (drawnEnd <= drawnStart)
+            return e;
+
+        const auto x = area.getX() + (e.position.x - drawnStart) * area.getWidth() / (drawnEnd - drawnStart);
+        return e.withNewPosition (juce::Point<float> (x, e.position.y));
+    }
+};
 } // namespace
 
 SearchRequest TessunAudioProcessorEditor::buildSearchRequest() const
@@ -170,7 +224,7 @@ void TessunAudioProcessorEditor::applyFilterOptions (FilterOptions options)
 void TessunAudioProcessorEditor::resetBpmRangeToEnds()
 {
     setRangeValues (bpmSlider, bpmSlider.getMinimum(), bpmSlider.getMaximum());
-    bpmSlider.setValue (juce::jlimit (bpmSlider.getMinimum(), bpmSlider.getMaximum(), lastHostBpm), juce::dontSendNotification);
+    setSingleValue (bpmSlider, juce::jlimit (bpmSlider.getMinimum(), bpmSlider.getMaximum(), lastHostBpm));
 }
 
 void TessunAudioProcessorEditor::updateActiveFilterMarks()
@@ -257,6 +311,8 @@ void TessunAudioProcessorEditor::filterByPublisher (const juce::String& publishe
     instrumentFilter.clearSelection();
     typeFilter.setSelectedId (1, juce::dontSendNotification);
     bpmModeBox.setSelectedId (bpmAll, juce::dontSendNotification);
+    // The single-value style of "BPM: All", so that the layout reads the slider's single value.
+    setTempoStyle (bpmSlider, juce::Slider::LinearHorizontal);
     labelFilter.selected = juce::StringArray (label->first);
     labelFilter.updateText();
 
@@ -271,7 +327,7 @@ void TessunAudioProcessorEditor::updateBpmControls()
     if (mode == bpmExact || mode == bpmRange)
     {
         bpmSlider.setVisible (true);
-        bpmSlider.setSliderStyle (mode == bpmRange ? juce::Slider::TwoValueHorizontal : juce::Slider::LinearHorizontal);
+        setTempoStyle (bpmSlider, mode == bpmRange ? juce::Slider::TwoValueHorizontal : juce::Slider::LinearHorizontal);
 
         // Exact starts from the host tempo of the last rendering; Range keeps its last values.
         if (mode == bpmExact)
@@ -281,7 +337,7 @@ void TessunAudioProcessorEditor::updateBpmControls()
     else
     {
         bpmSlider.setVisible (false);
-        bpmSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+        setTempoStyle (bpmSlider, juce::Slider::LinearHorizontal);
     }
 
     resized();
@@ -307,7 +363,7 @@ void TessunAudioProcessorEditor::showBpmPopup()
             slider.setBounds (16, 16, juce::jmax (getWidth() - 32, 0), juce::jmax (getHeight() - 32, 0));
         }
 
-        juce::Slider slider;
+        TempoPanelSlider slider;
     };
 
     auto panel = std::make_unique<BpmPanel>();
@@ -318,8 +374,6 @@ void TessunAudioProcessorEditor::showBpmPopup()
     slider.setRange (40.0, 250.0, 1.0);
     slider.setSliderStyle (range ? juce::Slider::TwoValueHorizontal : juce::Slider::LinearHorizontal);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    // The drawn track is narrower than the slider, so a press never jumps the value to the pointer.
-    slider.setSliderSnapsToMousePosition (false);
 
     if (range)
         slider.setMinAndMaxValues (rangeMinimum (bpmSlider), rangeMaximum (bpmSlider), juce::dontSendNotification);
@@ -329,22 +383,27 @@ void TessunAudioProcessorEditor::showBpmPopup()
     const juce::Component::SafePointer<TessunAudioProcessorEditor> safeThis (this);
 
     // Values go back through bpmSlider's own range, which may be narrower than the panel's.
-    slider.onValueChange = [safeThis, range, &slider]
+    const auto copyBack = [safeThis, range, &slider]
     {
         if (auto* editor = safeThis.getComponent())
         {
             if (range)
                 setRangeValues (editor->bpmSlider, slider.getMinValue(), slider.getMaxValue());
             else
-                editor->bpmSlider.setValue (slider.getValue(), juce::dontSendNotification);
+                setSingleValue (editor->bpmSlider, slider.getValue());
 
             editor->resized();
         }
     };
 
-    // One search per drag, when it ends.
-    slider.onDragEnd = [safeThis]
+    slider.onValueChange = copyBack;
+
+    // One search per drag, when it ends. A range thumb tells of its last move with a message
+    // that may come after the release, so the values are copied back first.
+    slider.onDragEnd = [safeThis, copyBack]
     {
+        copyBack();
+
         if (auto* editor = safeThis.getComponent())
             editor->beginSearch (1);
     };

@@ -128,6 +128,7 @@ struct EditorTestAccess
     void applyReleaseInfo (const ReleaseInfo& release)    { editor.applyReleaseInfo (release); }
     void stopTimer()                                      { editor.stopTimer(); }
     void startFetchedPreview (juce::int64 request, double fraction, TessunAudioProcessor::PreparedPreview prepared) { editor.startFetchedPreview (request, fraction, std::move (prepared)); }
+    void updateBpmControls()                              { editor.updateBpmControls(); }
 };
 
 namespace testsupport

@@ -2,6 +2,7 @@
 // look at. Pop-ups that open in windows of their own are drawn onto the picture where they sit.
 
 #include "../EditorTestRig.h"
+#include "../PopUpTestSupport.h"
 
 #include "catalogue/MediaCache.h"
 #include "ui/BackgroundJob.h"
@@ -138,10 +139,14 @@ TEST_F (WindowScreenshots, FilterStates)
 {
     openWindow();
     auto window = access();
+    // Menus and call-out boxes close themselves while the window lacks the focus, which follows
+    // the pointer: it rests in the window's bottom-right corner, where no control is.
+    ASSERT_TRUE (showOnDesktopWithFocus (*editor, { 0, 0 }, { 968, 704 }));
     pumpUntil ([&] { return window.filterOptions().ok; });
 
-    window.genreFilter().applyChoice (1);
-    window.keyFilter().tonic = "10";
+    // Deep House in C minor: a few sounds of the local catalogue.
+    window.genreFilter().applyChoice (2);
+    window.keyFilter().tonic = "1";
     window.keyFilter().quality = "2";
     window.keyFilter().updateText();
     window.beginSearch (1);
@@ -149,29 +154,32 @@ TEST_F (WindowScreenshots, FilterStates)
     save (*editor, "filters-two-active");
 
     window.filtersButton().triggerClick();
-    pumpFor (100);
+    pumpUntil ([&] { return ! window.showFilters(); });
+    waitForSearch();
     save (*editor, "filters-hidden-two-active");
 
     window.filtersButton().triggerClick();
-    pumpFor (100);
+    pumpUntil ([&] { return window.showFilters(); });
+    window.labelFilter().applyChoice (12);   // Ixa, the label of those sounds
+    waitForSearch();
     window.labelFilter().showChoices();
-    pumpFor (300);
+    ASSERT_TRUE (pumpUntil ([&] { return openMenuIn (*editor) != nullptr; })) << "the menu never opened";
     save (*editor, "multi-select-menu");
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpFor (200);
+    pumpUntil ([&] { return openMenuIn (*editor) == nullptr; });
 
     window.keyFilter().showKeyPanel();
-    pumpFor (300);
+    ASSERT_TRUE (pumpUntil ([] { return openCallOuts().size() == 1; }));
     save (*editor, "key-panel");
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    pumpFor (300);
+    pumpUntil ([] { return openCallOuts().empty(); });
 
     window.bpmModeBox().setSelectedId (3, juce::sendNotificationSync);
     waitForSearch();
-    pumpFor (300);
+    ASSERT_EQ (openCallOuts().size(), 1u) << "the tempo pop-up closed";
     save (*editor, "tempo-popup");
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    pumpFor (300);
+    pumpUntil ([] { return openCallOuts().empty(); });
 }
 
 TEST_F (WindowScreenshots, AccountStates)
