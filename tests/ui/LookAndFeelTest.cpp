@@ -35,7 +35,7 @@ TEST (LookAndFeelTest, FontsComeFromTheEmbeddedTypefaces)
 
     const auto regular = lookAndFeel.makeFont (14.0f, false);
     const auto medium = lookAndFeel.makeFont (18.0f, true);
-    EXPECT_EQ (regular.getTypefaceName(), "Roboto");
+    EXPECT_EQ (regular.getTypefaceName(), "Lato");
     EXPECT_EQ (regular.getTypefaceStyle(), "Regular");
     EXPECT_EQ (medium.getTypefaceStyle(), "Medium");
     EXPECT_FLOAT_EQ (medium.getHeight(), 18.0f);

@@ -46,8 +46,8 @@ void drawTempoThumb (juce::Graphics& g, float position, float centreY)
 TalvorenLookAndFeel::TalvorenLookAndFeel (bool styledItems)
     : styledPopupMenuItems (styledItems)
 {
-    regularTypeface = typefaceFrom (TessunBinaryData::RobotoRegular_ttf, TessunBinaryData::RobotoRegular_ttfSize);
-    mediumTypeface = typefaceFrom (TessunBinaryData::RobotoMedium_ttf, TessunBinaryData::RobotoMedium_ttfSize);
+    regularTypeface = typefaceFrom (TessunBinaryData::LatoRegular_ttf, TessunBinaryData::LatoRegular_ttfSize);
+    mediumTypeface = typefaceFrom (TessunBinaryData::LatoMedium_ttf, TessunBinaryData::LatoMedium_ttfSize);
 
     setColour (juce::ResizableWindow::backgroundColourId, ThemeColours::ink);
     setColour (juce::AlertWindow::backgroundColourId, ThemeColours::panel);
