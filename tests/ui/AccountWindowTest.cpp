@@ -213,7 +213,7 @@ TEST_F (SignInWindowTest, SendsTheTrimmedEmailAndThePasswordAsTypedOnce)
 }
 
 // Return in the e-mail field only moves the focus on; Return in the password field submits.
-TEST_F (SignInWindowTest, ReturnMovesFromTheEmailFieldAndSubmitsFromThePasswordField)
+TEST_F (SignInWindowTest, ReturnMovesFromTheEmailFieldAndSubmitsFromThePasswordFieldWithFocusOnWindow)
 {
     openWindow();
     putOnDesktopWithFocus (*editor);
@@ -238,7 +238,7 @@ TEST_F (SignInWindowTest, ReturnMovesFromTheEmailFieldAndSubmitsFromThePasswordF
 
 // Right after opening the panel holds the focus, so Escape closes it at once; with a modifier it
 // does not, and in a text field the field takes Escape.
-TEST_F (SignInWindowTest, EscapeClosesThePanelOnlyWithoutModifiersAndOutsideTheFields)
+TEST_F (SignInWindowTest, EscapeClosesThePanelOnlyWithoutModifiersAndOutsideTheFieldsWithFocusOnWindow)
 {
     openWindow();
     putOnDesktopWithFocus (*editor);

@@ -738,7 +738,7 @@ TEST_F (PackPurchaseWindowThreadedTest, APurchaseRefusedFor402OpensTheNotEnoughC
 
 // The dialog takes the keyboard focus when it opens, so Escape reaches it at once; Escape closes
 // it only without shift, ctrl or alt. It also takes every click in the window.
-TEST_F (PackPurchaseWindowThreadedTest, EscapeWithAModifierKeepsTheDialog)
+TEST_F (PackPurchaseWindowThreadedTest, EscapeWithAModifierKeepsTheDialogWithFocusOnWindow)
 {
     auto window = access();
     editor->addToDesktop (0);

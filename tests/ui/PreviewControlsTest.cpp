@@ -501,7 +501,7 @@ TEST_F (PreviewControlsTest, UpOnTheFirstRowAndDownOnTheLastDoNothing)
     EXPECT_EQ (requestCount ("/media/previews/*"), 0);
 }
 
-TEST_F (PreviewControlsTest, AnArrowKeyStartsTheNextRowFromItsBeginningAndScrollsOnlyAsFarAsNeeded)
+TEST_F (PreviewControlsTest, AnArrowKeyStartsTheNextRowFromItsBeginningAndScrollsOnlyAsFarAsNeededWithFocusOnWindow)
 {
     auto window = open();
     // On the desktop, so that the chosen row can take the keyboard focus and the next key
