@@ -30,13 +30,22 @@ namespace backgroundJobs
     {
         runningCount().fetch_add (1);
 
-        const auto started = juce::Thread::launch ([job = std::forward<Body> (body)]() mutable
+        // The framework's launch still holds a lock inside the new thread's object when it
+        // returns, and that object deletes itself as soon as the job ends: a job that ends at
+        // once (artwork from the cache) would free it under the launch. So the job waits until
+        // the launch has returned.
+        auto launched = std::make_shared<juce::WaitableEvent>();
+
+        const auto started = juce::Thread::launch ([job = std::forward<Body> (body), launched]() mutable
         {
+            launched->wait();
             job();
             runningCount().fetch_sub (1);
         });
 
-        if (! started)
+        if (started)
+            launched->signal();
+        else
             runningCount().fetch_sub (1);
     }
 }

@@ -596,6 +596,71 @@ TEST_F (ResultRowTest, RowRemovedBeforeItsArtworkArrivesIsNotTouched)
         EXPECT_FALSE (r->artworkImage.getImage().isValid()) << r->sound.title;
 }
 
+// Under the real pointer the icon lights up: the arrow lime (amber brighter for an owned sample
+// whose file is missing), the tick's circle wider and stronger; the row under the pointer is
+// highlighted by the window's timer.
+TEST_F (ResultRowTest, PointerOverTheDownloadButtonLightsTheIcon)
+{
+    auto ready = sample (1003, "On Disk");
+    ready.owned = true;
+    writeFile ("1003-On Disk.wav");
+    auto missing = sample (1002, "Missing");
+    missing.owned = true;
+
+    openWindow();
+    showRows ({ sample (1001, "Not Owned"), missing, ready });
+    editor->addToDesktop (0);
+    editor->setTopLeftPosition (40, 40);
+    editor->setVisible (true);
+    editor->toFront (false);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing(); }));
+    pumpFor (200);
+
+    const auto circleUnderPointer = over (ThemeColours::ink.darker (0.65f), ThemeColours::lime.withAlpha ((juce::uint8) 0x47));
+
+    struct Case
+    {
+        size_t row;
+        juce::Colour expected;
+        int minimum;
+    };
+
+    const Case cases[] = {
+        { 0, ThemeColours::lime, 10 },
+        { 1, juce::Colour (0xffffbf33), 10 },
+        { 2, juce::Colour (0xffc8ff42), 5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& r = row (c.row);
+        SCOPED_TRACE (r.sound.title);
+        const auto target = r.downloadButton.getScreenBounds().getCentre();
+        juce::Desktop::setMousePosition (target);
+        ASSERT_TRUE (pumpUntil ([&] { return r.downloadButton.isMouseOver (true) && r.hovered; }, 5000))
+            << "the pointer did not reach the button";
+
+        const auto image = paintRow (r);
+        const auto area = r.downloadButton.getBounds();
+        EXPECT_GE (countPixels (image, area, c.expected), c.minimum);
+        EXPECT_EQ (countPixels (image, area, ThemeColours::white), 0);
+        EXPECT_EQ (image.getPixelAt (4, 31), ThemeColours::ink.darker (0.65f)) << "the row is highlighted";
+
+        if (c.row == 2)
+        {
+            // A circle 30 wide: its left edge at 6 px into the 42 px button, 2 px wider than at rest.
+            const auto cy = area.getCentreY();
+            EXPECT_TRUE (near (image.getPixelAt (area.getX() + 7, cy), circleUnderPointer, 3))
+                << image.getPixelAt (area.getX() + 7, cy).toDisplayString (true);
+            EXPECT_FALSE (near (image.getPixelAt (area.getX() + 5, cy), circleUnderPointer, 3));
+        }
+    }
+
+    juce::Desktop::setMousePosition ({ 1590, 1190 });
+    pumpFor (100);
+    editor->removeFromDesktop();
+}
+
 // The row hands every user action to its callbacks with the right record.
 TEST_F (ResultRowTest, CallbacksCarryTheirRecords)
 {
@@ -672,6 +737,63 @@ TEST_F (ResultRowTest, CallbacksCarryTheirRecords)
     click (quiet->openParentPackButton);
     click (quiet->publisherLink);
     EXPECT_TRUE (quiet->publisherLink.isVisible() && quiet->openParentPackButton.isVisible());
+}
+
+// Artwork already in the cache makes the row's job end almost as soon as it starts: page after
+// page, every row still gets its image and nothing is touched after its thread has gone (the
+// sanitizer builds watch the job threads' start and end).
+class ResultRowThreadedTest : public ResultRowTest {};
+
+TEST_F (ResultRowThreadedTest, CachedArtworkReachesEveryRowPageAfterPage)
+{
+    openWindow();
+    ASSERT_TRUE (waitForBackgroundJobs());
+    service->control ("POST", "/__test/requests/clear");
+    const juce::URL artwork (service->origin() + "/media/artwork/pack-2.png?cached=" + juce::Uuid().toString());
+
+    std::vector<Sound> page;
+
+    for (int i = 0; i < 40; ++i)
+    {
+        auto s = sample (1001 + i, "Row " + juce::String (i));
+        s.artworkUrl = artwork;
+        page.push_back (s);
+    }
+
+    // One row brings the image into the cache.
+    showRows ({ page[0] });
+    ASSERT_TRUE (pumpUntil ([&] { return row (0).artworkImage.getImage().isValid(); }));
+    ASSERT_TRUE (waitForBackgroundJobs());
+
+    for (int turn = 0; turn < 25; ++turn)
+    {
+        SCOPED_TRACE (turn);
+        showRows (page);
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            for (auto& r : access().resultRows())
+                if (! r->artworkImage.getImage().isValid())
+                    return false;
+
+            return true;
+        }));
+    }
+
+    ASSERT_TRUE (waitForBackgroundJobs());
+    EXPECT_EQ (requestCount ("/media/artwork/pack-2.png"), 1) << "later pages found the image in the cache";
+}
+
+// The same at its most extreme: jobs with nothing to do end while their launch is still
+// returning; each must have finished with its thread before the thread goes.
+TEST_F (ResultRowThreadedTest, JobsThatEndAtOnceAreSafe)
+{
+    std::atomic<int> ran { 0 };
+
+    for (int i = 0; i < 2000; ++i)
+        backgroundJobs::launch ([&ran] { ran.fetch_add (1); });
+
+    ASSERT_TRUE (waitForBackgroundJobs());
+    EXPECT_EQ (ran.load(), 2000);
 }
 
 } // namespace talvoren
