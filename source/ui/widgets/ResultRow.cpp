@@ -228,8 +228,13 @@ void ResultRow::showArtwork (const juce::Image& image)
     if (! image.isValid())
         return;
 
+    const juce::RectanglePlacement fill (juce::RectanglePlacement::fillDestination);
+
+    if (artworkImage.getImage() == image && artworkImage.getImagePlacement() == fill)
+        return;
+
     // Covers the whole square; whatever lies outside is cut off.
-    artworkImage.setImage (image, juce::RectanglePlacement::fillDestination);
+    artworkImage.setImage (image, fill);
     repaint();
 }
 
