@@ -3,6 +3,7 @@
 // framework's call is watched through its test seam; one test makes the real call on the display.
 
 #include "EditorTestRig.h"
+#include "PointerSupport.h"
 
 #include "catalogue/DownloadsFolder.h"
 #include "ui/widgets/DownloadDragButton.h"
@@ -342,30 +343,23 @@ TEST_F (FileDragTest, PointerRealDragStartsAndEnds)
 {
     setExternalFileDragForTesting ({});
 
-    if (juce::File ("/usr/bin/xdotool").existsAsFile() == false)
+    if (! pointerToolAvailable())
         GTEST_SKIP() << "xdotool is needed to press the X pointer";
 
     const auto file = saveSampleFile ("1001-Kick One.wav");
     auto window = showRows ({ ownedSample (1001, "Kick One") });
-    editor->addToDesktop (0);
+    // A window the window manager leaves alone (no placement by hand, no frame), where it is put.
     editor->setTopLeftPosition (40, 40);
     editor->setVisible (true);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->toFront (true);
     auto& button = row (0).downloadButton;
     ASSERT_TRUE (pumpUntil ([&] { return button.isShowing() && editor->getPeer() != nullptr; }));
     pumpFor (300);
 
-    const auto xdotool = [] (const juce::String& arguments)
-    {
-        juce::ChildProcess process;
-        EXPECT_TRUE (process.start ("/usr/bin/xdotool " + arguments));
-        EXPECT_TRUE (pumpUntil ([&] { return ! process.isRunning(); }, 5000));
-    };
-
     const auto start = button.getScreenBounds().getCentre();
-    juce::Desktop::setMousePosition (start);
-    ASSERT_TRUE (pumpUntil ([&] { return juce::Desktop::getMousePosition() == start; }, 3000));
-    pumpFor (100);
+    movePointer (start);
+    ASSERT_TRUE (pumpUntil ([&] { return button.isMouseOver (true); }, 3000)) << "the pointer did not reach the button";
 
     xdotool ("mousedown 1");
     ASSERT_TRUE (pumpUntil ([&] { return juce::Desktop::getInstance().getMainMouseSource().isDragging(); }, 3000))
@@ -373,7 +367,7 @@ TEST_F (FileDragTest, PointerRealDragStartsAndEnds)
 
     for (int step = 1; step <= 4; ++step)
     {
-        xdotool ("mousemove " + juce::String (start.x + 4 * step) + " " + juce::String (start.y));
+        movePointer (start.translated (4 * step, 0));
         pumpFor (50);
     }
 

@@ -3,6 +3,7 @@
 // the row's states, the artwork job, the drag surface's hit test, and the row's callbacks.
 
 #include "EditorTestRig.h"
+#include "PointerSupport.h"
 
 #include "catalogue/DownloadsFolder.h"
 #include "ui/BackgroundJob.h"
@@ -363,6 +364,41 @@ TEST_F (ResultRowTest, LayoutAtTheWidthsThatMatter)
     EXPECT_EQ (row (2).getBounds(), juce::Rectangle<int> (0, 132, 920, 62));
 }
 
+// The texts of the column start at its left edge, where a pack row's publisher link draws its
+// name, and the second line of a sample row holds its whole text without squeezing it.
+TEST_F (ResultRowTest, ColumnTextsStartAtItsEdgeAndFit)
+{
+    openWindow();
+    auto longPack = sample (1002, "Title");
+    longPack.pack = "Midnight Embers, The Extended Edition";
+    showRows ({ sample (1001, "Title"), pack (11, "Pack"), longPack });
+
+    for (size_t index = 0; index < 3; ++index)
+    {
+        auto& r = row (index);
+        SCOPED_TRACE (r.subtitleLabel.getText());
+        const auto titleText = r.titleLabel.getBorderSize().subtractedFrom (r.titleLabel.getBounds());
+        const auto subtitleText = r.subtitleLabel.getBorderSize().subtractedFrom (r.subtitleLabel.getBounds());
+        EXPECT_EQ (titleText.getX(), 106);
+        EXPECT_EQ (subtitleText.getX(), r.sound.isPack ? 246 : 106);
+
+        if (r.sound.isPack)
+        {
+            EXPECT_EQ (r.publisherLink.getX(), titleText.getX());
+            continue;
+        }
+
+        EXPECT_EQ (r.publisherLink.getX(), r.subtitleLabel.getRight() + 8);
+        const auto font = access().lookAndFeel().makeFont (14.0f, false);
+        const auto textWidth = font.getStringWidthFloat (r.subtitleLabel.getText());
+
+        if (index == 0)
+            EXPECT_GE ((float) subtitleText.getWidth(), textWidth);
+        else // too long for the column: the publisher keeps its room at the column's end
+            EXPECT_EQ (r.publisherLink.getRight(), 106 + 248);
+    }
+}
+
 // A row's own states as it paints them: the hairline, the playing card, the highlight with its
 // ring around the preview button, and the busy dots of a running download.
 TEST_F (ResultRowTest, PaintsPlayingHighlightedAndBusyStates)
@@ -601,6 +637,9 @@ TEST_F (ResultRowTest, RowRemovedBeforeItsArtworkArrivesIsNotTouched)
 // highlighted by the window's timer.
 TEST_F (ResultRowTest, PointerOverTheDownloadButtonLightsTheIcon)
 {
+    if (! pointerToolAvailable())
+        GTEST_SKIP() << "xdotool is needed to move the X pointer";
+
     auto ready = sample (1003, "On Disk");
     ready.owned = true;
     writeFile ("1003-On Disk.wav");
@@ -609,9 +648,10 @@ TEST_F (ResultRowTest, PointerOverTheDownloadButtonLightsTheIcon)
 
     openWindow();
     showRows ({ sample (1001, "Not Owned"), missing, ready });
-    editor->addToDesktop (0);
+    // A window the window manager leaves alone (no placement by hand, no frame), where it is put.
     editor->setTopLeftPosition (40, 40);
     editor->setVisible (true);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->toFront (false);
     ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing(); }));
     pumpFor (200);
@@ -625,20 +665,24 @@ TEST_F (ResultRowTest, PointerOverTheDownloadButtonLightsTheIcon)
         int minimum;
     };
 
+    // From the bottom row up: a tooltip that opens below the pointer never lies where it goes next.
     const Case cases[] = {
-        { 0, ThemeColours::lime, 10 },
-        { 1, juce::Colour (0xffffbf33), 10 },
         { 2, juce::Colour (0xffc8ff42), 5 },
+        { 1, juce::Colour (0xffffbf33), 10 },
+        { 0, ThemeColours::lime, 10 },
     };
 
     for (const auto& c : cases)
     {
         auto& r = row (c.row);
         SCOPED_TRACE (r.sound.title);
-        const auto target = r.downloadButton.getScreenBounds().getCentre();
-        juce::Desktop::setMousePosition (target);
-        ASSERT_TRUE (pumpUntil ([&] { return r.downloadButton.isMouseOver (true) && r.hovered; }, 5000))
-            << "the pointer did not reach the button";
+        movePointer (r.downloadButton.getScreenBounds().getCentre());
+        const auto reached = pumpUntil ([&] { return r.downloadButton.isMouseOver (true) && r.hovered; }, 5000);
+        auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+        ASSERT_TRUE (reached) << "the pointer did not reach the button: over " << r.downloadButton.isMouseOver (true)
+                              << ", hovered " << r.hovered << ", pointer " << juce::Desktop::getMousePosition().toString()
+                              << ", button " << r.downloadButton.getScreenBounds().toString() << ", under it "
+                              << (under != nullptr ? under->getScreenBounds().toString() : juce::String ("nothing"));
 
         const auto image = paintRow (r);
         const auto area = r.downloadButton.getBounds();
@@ -656,7 +700,7 @@ TEST_F (ResultRowTest, PointerOverTheDownloadButtonLightsTheIcon)
         }
     }
 
-    juce::Desktop::setMousePosition ({ 1590, 1190 });
+    movePointer ({ 1590, 1190 });
     pumpFor (100);
     editor->removeFromDesktop();
 }

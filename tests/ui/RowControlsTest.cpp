@@ -511,8 +511,9 @@ TEST (RowControlsPointerTest, PublisherLinkWithFocusIsWhite)
     link.setBounds (10, 10, 120, 19);
     link.setButtonText ("Lowlands");
     link.setWantsKeyboardFocus (true);
-    window.addToDesktop (0);
+    window.setTopLeftPosition (40, 40);
     window.setVisible (true);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.toFront (true);
 
     ASSERT_TRUE (pumpUntil ([&]
