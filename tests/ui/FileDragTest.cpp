@@ -382,6 +382,8 @@ TEST_F (FileDragTest, PointerRealDragStartsAndEnds)
     EXPECT_EQ (statusWhileDragging, draggingText ("1001-Kick One.wav"));
     EXPECT_TRUE (ended) << "the drag did not end: " << window.statusLabel().getText();
     EXPECT_TRUE (file.existsAsFile());
+    pumpFor (100);
+    EXPECT_EQ (window.signInPanel(), nullptr) << "the release after the drag clicked the button";
 
     pumpFor (100);
     editor->removeFromDesktop();
