@@ -95,6 +95,15 @@ juce::String describe (juce::Rectangle<int> r) { return r.toString(); }
 class ResultRowTest : public EditorTest
 {
 protected:
+    /** The loading step that the last search armed (500 ms) fires and finds no window, so that
+        nothing of it is left when the process ends (the sanitizer build counts it as a leak). */
+    void TearDown() override
+    {
+        closeWindow();
+        pumpFor (600);
+        EditorTest::TearDown();
+    }
+
     /** The window showing exactly these records, at a width that gives rows of rowWidth. */
     EditorTestAccess showRows (std::vector<Sound> sounds, int rowWidth = 920)
     {
@@ -625,8 +634,11 @@ TEST_F (ResultRowTest, RowRemovedBeforeItsArtworkArrivesIsNotTouched)
     showRows ({ sample (2001, "Newer"), sample (2002, "Newest") });
     ASSERT_TRUE (waitForBackgroundJobs());
 
-    for (const auto& logged : *requests ("/media/artwork/*").getArray())
-        EXPECT_EQ ((int) logged["status"], 200);
+    const auto logged = requests ("/media/artwork/*");
+    ASSERT_EQ (logged.size(), 5);
+
+    for (const auto& request : *logged.getArray())
+        EXPECT_EQ ((int) request["status"], 200);
 
     for (auto& r : access().resultRows())
         EXPECT_FALSE (r->artworkImage.getImage().isValid()) << r->sound.title;

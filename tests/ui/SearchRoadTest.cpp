@@ -88,6 +88,15 @@ bool anyRowTitled (EditorTestAccess window, const juce::String& title)
 class SearchRoadTest : public EditorTest
 {
 protected:
+    /** The loading step that the last search armed (500 ms) fires and finds no window, so that
+        nothing of it is left when the process ends (the sanitizer build counts it as a leak). */
+    void TearDown() override
+    {
+        closeWindow();
+        pumpFor (600);
+        EditorTest::TearDown();
+    }
+
     /** Opens the window and waits for the first page of the real catalogue. */
     EditorTestAccess openOnFirstPage()
     {
