@@ -104,6 +104,11 @@ void ResultRow::setupCommonChildren (std::function<void (ResultRow*)> onPreview,
 
     addAndMakeVisible (subtitleLabel);
     styleLabel (subtitleLabel, 14.0f, ThemeColours::grey, false);
+
+    // The texts of the column start at its left edge, where a pack row's publisher link starts
+    // too, and the second line is sized to its text plus 4 px: no inset of the label's own.
+    for (auto* label : { &titleLabel, &subtitleLabel })
+        label->setBorderSize ({ 1, 0, 1, 0 });
     subtitleLabel.setText (sound.isPack ? juce::String (sound.sampleCount) + " sounds"
                                         : sound.pack + (sound.publisher.isNotEmpty() ? "  /" : ""),
                            juce::dontSendNotification);
@@ -228,8 +233,13 @@ void ResultRow::showArtwork (const juce::Image& image)
     if (! image.isValid())
         return;
 
+    const juce::RectanglePlacement fill (juce::RectanglePlacement::fillDestination);
+
+    if (artworkImage.getImage() == image && artworkImage.getImagePlacement() == fill)
+        return;
+
     // Covers the whole square; whatever lies outside is cut off.
-    artworkImage.setImage (image, juce::RectanglePlacement::fillDestination);
+    artworkImage.setImage (image, fill);
     repaint();
 }
 

@@ -4,6 +4,7 @@
 #include "../EditorTestRig.h"
 #include "../PopUpTestSupport.h"
 
+#include "catalogue/DownloadsFolder.h"
 #include "catalogue/MediaCache.h"
 #include "ui/BackgroundJob.h"
 
@@ -307,6 +308,63 @@ TEST_F (WindowScreenshots, PlayingRow)
     processor->seekPreview (0.4);
     window.tick();
     save (*editor, "playing-row");
+}
+
+// The row's download states side by side: not owned, owned with the file missing, owned with
+// the file on disk, busy; a playing row, one chosen with the keys; packs partly owned and saved.
+TEST_F (WindowScreenshots, RowStates)
+{
+    openWindow();
+    auto window = access();
+    std::vector<Sound> sounds;
+
+    for (size_t i = 0; i < 6; ++i)
+        sounds.push_back (window.resultRows()[i]->sound);
+
+    sounds[1].owned = true;
+    sounds[2].owned = true;
+    sounds[2].title = "Owned, file on disk";
+    sounds[1].title = "Owned, file missing";
+    sounds[0].title = "Not owned, " + juce::String (sounds[0].creditCost) + " credit(s)";
+    sounds[3].title = "Downloading";
+    sounds[4].title = "Playing";
+    sounds[5].title = "Chosen with the keys";
+    auto folder = downloadsFolder();
+    folder.createDirectory();
+    folder.getChildFile (sampleFileName (sounds[2].id, "on-disk.wav")).replaceWithText ("RIFF");
+
+    auto partly = sounds[0];
+    partly.isPack = true;
+    partly.id = partly.packId = 1;
+    partly.title = "Pack, 3 of 20 samples owned";
+    partly.sampleCount = 20;
+    partly.ownedSampleCount = 3;
+    partly.owned = false;
+    auto saved = partly;
+    saved.id = saved.packId = 2;
+    saved.title = "Pack, archive saved";
+    saved.owned = true;
+    folder.getChildFile (packFileName (2, "saved.zip")).replaceWithText ("PK");
+    sounds.push_back (partly);
+    sounds.push_back (saved);
+
+    window.setResults (sounds);
+    editor->setSize (980, 1000);
+    waitForArtwork (window);
+
+    auto& rows = window.resultRows();
+    rows[3]->setDownloading (true);
+    rows[4]->setPreviewState (true, 0.4);
+    rows[5]->keyboardMode = rows[5]->keyboardSelected = true;
+
+    for (auto& row : rows)
+        row->keyboardMode = true;
+
+    rows[6]->updateDownloadState();
+    rows[7]->updateDownloadState();
+    editor->repaint();
+    pumpFor (100);
+    save (*editor, "row-states");
 }
 
 } // namespace talvoren
