@@ -269,8 +269,13 @@ void TessunAudioProcessorEditor::setResultKind (bool packs)
 
 void TessunAudioProcessorEditor::openPack (const Sound& pack)
 {
-    currentPackId = pack.packId;
-    currentPackTitle = pack.title;
+    enterPack (pack.packId, pack.title);
+}
+
+void TessunAudioProcessorEditor::enterPack (juce::int64 packId, juce::String title)
+{
+    currentPackId = packId;
+    currentPackTitle = title;
     lastPackId = 0;
     lastPackTitle.clear();
     packsMode = false;
@@ -296,17 +301,8 @@ void TessunAudioProcessorEditor::backToPackResults()
 
 void TessunAudioProcessorEditor::returnToLastPack()
 {
-    if (lastPackId == 0)
-        return;
-
-    currentPackId = lastPackId;
-    currentPackTitle = lastPackTitle;
-    lastPackId = 0;
-    lastPackTitle.clear();
-    packsMode = false;
-    showPackNavigation (true, true, false);
-    beginSearch (1);
-    resized();
+    if (lastPackId != 0)
+        enterPack (lastPackId, lastPackTitle);
 }
 
 } // namespace talvoren

@@ -83,6 +83,7 @@ private:
     void showTemporaryStatus (const juce::String& text);
     void setResultKind (bool packs);
     void openPack (const Sound& pack);
+    void enterPack (juce::int64 packId, juce::String title);
     void backToPackResults();
     void returnToLastPack();
     void showPackNavigation (bool packTitleShown, bool backEnabled, bool returnEnabled);
