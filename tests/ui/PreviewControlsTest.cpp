@@ -4,6 +4,7 @@
 // the next rows; and closing the window while a preview is on its way.
 
 #include "EditorTestRig.h"
+#include "PopUpTestSupport.h"
 
 #include "catalogue/MediaCache.h"
 #include "catalogue/MediaCacheDetail.h"
@@ -504,10 +505,9 @@ TEST_F (PreviewControlsTest, UpOnTheFirstRowAndDownOnTheLastDoNothing)
 TEST_F (PreviewControlsTest, AnArrowKeyStartsTheNextRowFromItsBeginningAndScrollsOnlyAsFarAsNeededWithFocusOnWindow)
 {
     auto window = open();
-    // On the desktop, so that the chosen row can take the keyboard focus and the next key
-    // reaches it.
-    editor->addToDesktop (0);
-    editor->setVisible (true);
+    // On the desktop and focused, so that the chosen row can take the keyboard focus and the
+    // next key reaches it.
+    ASSERT_TRUE (showOnDesktopWithFocus (*editor, { 100, 100 }, { 968, 704 })) << "the window never got the focus";
     auto& rows = window.resultRows();
     auto& viewport = window.resultsViewport();
     const auto viewHeight = viewport.getViewHeight();

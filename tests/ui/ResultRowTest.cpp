@@ -688,8 +688,18 @@ TEST_F (ResultRowTest, PointerOverTheDownloadButtonLightsTheIcon)
     {
         auto& r = row (c.row);
         SCOPED_TRACE (r.sound.title);
-        movePointer (r.downloadButton.getScreenBounds().getCentre());
-        const auto reached = pumpUntil ([&] { return r.downloadButton.isMouseOver (true) && r.hovered; }, 5000);
+        // The window hears of the pointer from the display's motion events; one that went
+        // missing is made again by moving away and back.
+        const auto target = r.downloadButton.getScreenBounds().getCentre();
+        bool reached = false;
+
+        for (int attempt = 0; attempt < 5 && ! reached; ++attempt)
+        {
+            movePointer (target + juce::Point<int> (0, 80));
+            movePointer (target);
+            reached = pumpUntil ([&] { return r.downloadButton.isMouseOver (true) && r.hovered; }, 2000);
+        }
+
         auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
         ASSERT_TRUE (reached) << "the pointer did not reach the button: over " << r.downloadButton.isMouseOver (true)
                               << ", hovered " << r.hovered << ", pointer " << juce::Desktop::getMousePosition().toString()
