@@ -272,9 +272,11 @@ TEST_F (EditorShellTest, TheMessageThreadKeepsRunningWhileEveryAnswerIsSlow)
         }
     } watch;
 
+    // Measured from the moment the window is open: its construction is not what is checked.
     storeSignedInToken();
-    watch.startTimer (10);
     openWindow (false);
+    watch.last = juce::Time::getMillisecondCounterHiRes();
+    watch.startTimer (10);
     pumpFor (2500);
     watch.stopTimer();
 
