@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command with an X display: the caller's when DISPLAY is set, else a private virtual
 # one (Xvfb) with a window manager (twm), which JUCE needs for windows, menus and pop-ups. The
-# window tests put nothing on the desktop unless a pop-up needs it.
+# window tests put nothing on the desktop unless a pop-up needs it; those that drive the pointer
+# or need the keyboard focus run each on a display of their own (tests/support/TestMain.cpp).
 #
 #   scripts/with-test-display.sh COMMAND [ARGS...]
 set -euo pipefail
@@ -43,6 +44,14 @@ export DISPLAY=":$number"
 
 twm >/dev/null 2>&1 &
 pids+=($!)
+
+# The command starts once twm manages the screen (it has made its own windows by then): a window
+# mapped before that would be left without a frame and without the focus following the pointer.
+for _ in $(seq 1 100); do
+    children="$(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\([0-9]*\) child.*/\1/p')"
+    [[ "${children:-0}" -gt 0 ]] && break
+    sleep 0.05
+done
 
 status=0
 "$@" || status=$?
