@@ -79,19 +79,11 @@ done
 grep -q '^Listening on ' "$work/service.out" || { say "the catalogue service did not start" >&2; exit 1; }
 
 if [[ -z "${DISPLAY:-}" ]]; then
-    # A virtual display: Xvfb picks a free display number; twm places the window by itself and
-    # adds no frame (the app's window has its own title bar).
-    Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-    pids+=($!)
-    for _ in $(seq 1 200); do
-        [[ -s "$work/display" ]] && break
-        sleep 0.05
-    done
-    [[ -s "$work/display" ]] || { say "the virtual display (Xvfb) did not start" >&2; exit 1; }
-    export DISPLAY=":$(tr -d '\n' <"$work/display")"
-    printf 'NoTitle\nBorderWidth 0\nRandomPlacement\nUsePPosition "on"\n' >"$work/twmrc"
-    twm -f "$work/twmrc" >/dev/null 2>&1 &
-    pids+=($!)
+    # A virtual display; twm places the window by itself and adds no frame (the app's window has
+    # its own title bar).
+    # shellcheck source=virtual-display.sh
+    source "$root/scripts/virtual-display.sh"
+    start_virtual_display 1400x1000 frameless || { say "the virtual display (Xvfb) did not start" >&2; exit 1; }
     virtual_display=1
 fi
 

@@ -39,7 +39,7 @@ if [[ ! "$origin" =~ ^http://127\.0\.0\.1:([0-9]+)$ ]]; then
 fi
 port="${BASH_REMATCH[1]}"
 
-for tool in Xvfb twm xdotool import python3; do
+for tool in Xvfb twm xwininfo xdotool import python3; do
     command -v "$tool" >/dev/null || { echo "drive-window: $tool is missing (scripts/install-deps.sh)" >&2; exit 2; }
 done
 
@@ -93,16 +93,11 @@ wait_for() {
 }
 
 # ------------------------------------------------------------------------------------------------
-# The display: Xvfb on a free display number, twm placing windows by itself and adding no frame
-# (the app's window has its own title bar), so the window's position is the app's own.
-display_file="$work/display"
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-pids+=($!)
-wait_for "virtual display" 30 test -s "$display_file"
-export DISPLAY=":$(tr -d '\n' <"$display_file")"
-printf 'NoTitle\nBorderWidth 0\nRandomPlacement\nUsePPosition "on"\n' >"$work/twmrc"
-twm -f "$work/twmrc" >/dev/null 2>&1 &
-pids+=($!)
+# The display: twm places windows by itself and adds no frame (the app's window has its own title
+# bar), so the window's position is the app's own.
+# shellcheck source=virtual-display.sh
+source "$root/scripts/virtual-display.sh"
+start_virtual_display 1280x900 frameless || fail "no virtual display"
 
 screenshot() {
     step=$((step + 1))

@@ -366,7 +366,7 @@ TEST_F (FileDragTest, PointerRealDragStartsAndEnds)
     ASSERT_TRUE (pumpUntil ([&] { return button.isMouseOver (true); }, 3000)) << "the pointer did not reach the button";
 
     xdotool ("mousedown 1");
-    ASSERT_TRUE (pumpUntil ([&] { return juce::Desktop::getInstance().getMainMouseSource().isDragging(); }, 3000))
+    ASSERT_TRUE (pumpUntilNudging ([&] { return juce::Desktop::getInstance().getMainMouseSource().isDragging(); }, 3000))
         << "the press did not reach the window";
 
     for (int step = 1; step <= 4; ++step)
@@ -375,12 +375,12 @@ TEST_F (FileDragTest, PointerRealDragStartsAndEnds)
         pumpFor (50);
     }
 
-    const auto begun = pumpUntil ([&] { return button.dragStarted; }, 3000);
+    const auto begun = pumpUntilNudging ([&] { return button.dragStarted; }, 3000);
     pumpFor (100);
     const auto statusWhileDragging = window.statusLabel().getText();
 
     xdotool ("mouseup 1");
-    const auto ended = pumpUntil ([&] { return window.statusLabel().getText() == acceptedText; }, 5000);
+    const auto ended = pumpUntilNudging ([&] { return window.statusLabel().getText() == acceptedText; }, 5000);
 
     EXPECT_TRUE (begun) << "no drag began from the press and move";
     EXPECT_EQ (statusWhileDragging, draggingText ("1001-Kick One.wav"));
