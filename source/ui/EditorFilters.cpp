@@ -305,7 +305,7 @@ void TessunAudioProcessorEditor::filterByPublisher (const juce::String& publishe
         return;
     }
 
-    searchBox.clear();
+    clearSearchText();
     keyFilter.clear();
     genreFilter.clearSelection();
     instrumentFilter.clearSelection();

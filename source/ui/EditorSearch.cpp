@@ -92,6 +92,14 @@ void TessunAudioProcessorEditor::beginSearch (int page)
                       [] (TessunAudioProcessorEditor& editor, SearchAnswer answer) { editor.finishSearch (std::move (answer)); });
 }
 
+// The box's clear() empties the text and its undo history but tells no listener, so the button
+// that only shows while there is text is hidden here.
+void TessunAudioProcessorEditor::clearSearchText()
+{
+    searchBox.clear();
+    clearSearchButton.setVisible (false);
+}
+
 void TessunAudioProcessorEditor::finishSearch (SearchAnswer answer)
 {
     if (answer.generation != searchGeneration.load())

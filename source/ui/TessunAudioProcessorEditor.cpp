@@ -121,7 +121,7 @@ void TessunAudioProcessorEditor::setupHeader()
     clearSearchButton.setColour (juce::TextButton::textColourOffId, ThemeColours::ink);
     clearSearchButton.onClick = [this]
     {
-        searchBox.clear();
+        clearSearchText();
         searchBox.grabKeyboardFocus();
         beginSearch (1);
     };

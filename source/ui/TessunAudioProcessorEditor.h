@@ -74,6 +74,7 @@ private:
     };
 
     void beginSearch (int page);
+    void clearSearchText();
     void finishSearch (SearchAnswer answer);
     void showSearchLoading (juce::int64 generation, int page);
     void updatePaging();

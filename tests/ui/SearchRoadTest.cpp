@@ -487,6 +487,49 @@ TEST_F (SearchRoadTest, PagesBelowOneSearchPageOne)
     }
 }
 
+// The clear button shows exactly while the box holds text. A click empties the box (its undo
+// history too) and searches page 1; a publisher link empties it as well. Either way the button
+// goes, though the box's own clear() tells no listener.
+TEST_F (SearchRoadTest, TheClearButtonShowsWhileThereIsTextAndEmptiesTheBox)
+{
+    auto window = openOnFirstPage();
+    auto& box = window.searchBox();
+    auto& clear = window.clearSearchButton();
+    // The box tells of a change through the message loop.
+    const auto buttonShown = [&] (bool shown) { return pumpUntil ([&] { return clear.isVisible() == shown; }, 2000); };
+    EXPECT_FALSE (clear.isVisible());
+
+    box.setText ("bass", true);
+    EXPECT_TRUE (buttonShown (true));
+    box.setText ("", true);
+    EXPECT_TRUE (buttonShown (false));
+
+    box.insertTextAtCaret ("bass");   // typed, so that it could be undone
+    ASSERT_TRUE (buttonShown (true));
+    ASSERT_TRUE (clickAndWaitForSearch (window.nextPageButton()));
+    service->control ("POST", "/__test/requests/clear");
+    ASSERT_TRUE (clickAndWaitForSearch (clear));
+    pumpFor (100);
+    EXPECT_TRUE (box.getText().isEmpty());
+    EXPECT_FALSE (clear.isVisible());
+    EXPECT_FALSE (box.undo()) << "nothing to undo back to";
+
+    const auto logged = requests (samplesPath);
+    ASSERT_EQ (logged.size(), 1);
+    EXPECT_EQ (queryValue (logged[0], "page"), "1");
+    EXPECT_EQ (queryValue (logged[0], "q"), "");
+    EXPECT_EQ (window.currentPage(), 1);
+
+    box.setText ("bass", true);
+    ASSERT_TRUE (buttonShown (true));
+    ASSERT_TRUE (pumpUntil ([&] { return window.filterOptions().ok; })) << "the labels never arrived";
+    window.filterByPublisher (window.filterOptions().labels[0].second);
+    ASSERT_TRUE (waitForSearch());
+    pumpFor (100);
+    EXPECT_TRUE (box.getText().isEmpty());
+    EXPECT_FALSE (clear.isVisible());
+}
+
 // "<" goes from a pack's samples back to the pack list and remembers the pack; ">" goes back
 // into it and forgets it. Neither does anything without a pack to go to.
 TEST_F (SearchRoadTest, PackNavigationBackAndReturn)
