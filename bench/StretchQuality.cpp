@@ -35,29 +35,6 @@ double cents (double frequency, double expected)
     return 1200.0 * std::log2 (frequency / expected);
 }
 
-/** Mean frequency between the first and the last rising zero crossing in [from, to). */
-double frequencyBetween (const float* x, int from, int to)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-
-    for (int i = std::max (1, from); i < to; ++i)
-    {
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = (i - 1) + (double) -x[i - 1] / (double) (x[i] - x[i - 1]);
-
-            if (first < 0.0)
-                first = t;
-
-            last = t;
-            ++crossings;
-        }
-    }
-
-    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
-}
-
 // A steady tone, looked at over the middle half of the rendering, away from the engine's edges.
 void measureTone (const ClipStretcher& engine, const StretchCase& c, QualityFigures& figures)
 {
@@ -84,14 +61,14 @@ void measureTone (const ClipStretcher& engine, const StretchCase& c, QualityFigu
     }
 
     figures.rippleDb = 20.0 * std::log10 (highest / std::max (lowest, 1.0e-9f));
-    figures.pitchErrorCents = cents (frequencyBetween (x, from, to), expected);
+    figures.pitchErrorCents = cents (fixtures::frequencyBetween (x, from, to, rate), expected);
 
     const int window = (int) (0.1 * rate);
     figures.pitchWobbleCents = 0.0;
 
     for (int start = from; start + window <= to; start += window)
         figures.pitchWobbleCents = std::max (figures.pitchWobbleCents,
-                                             std::abs (cents (frequencyBetween (x, start, start + window), expected)));
+                                             std::abs (cents (fixtures::frequencyBetween (x, start, start + window, rate), expected)));
 }
 
 /** Channel 0 above 2 kHz (fourth-order high-pass), where the chord under the clicks has nothing. */

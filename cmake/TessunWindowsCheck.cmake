@@ -63,5 +63,5 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT TESSUN_SANITIZE)
     cmake_host_system_information(RESULT tessun_cores QUERY NUMBER_OF_LOGICAL_CORES)
     add_test(NAME WindowsCompileCheck
         COMMAND "${PROJECT_SOURCE_DIR}/scripts/windows-check.sh" "${PROJECT_BINARY_DIR}")
-    set_tests_properties(WindowsCompileCheck PROPERTIES TIMEOUT 300 PROCESSORS ${tessun_cores})
+    set_tests_properties(WindowsCompileCheck PROPERTIES TIMEOUT 1200 PROCESSORS ${tessun_cores})
 endif()

@@ -7,7 +7,7 @@
 # array (the caller stops them), exports DISPLAY and returns once twm manages the screen: a window
 # mapped before that would get no frame, and the focus would not follow the pointer. With
 # "frameless", twm places new windows by itself and adds no frame or title bar (for an app window
-# that has its own). Returns 1 when Xvfb does not start.
+# that has its own). Returns 1 when Xvfb does not start or twm does not take the screen.
 start_virtual_display() {
     local geometry="$1" style="${2:-}"
     local display_file number children twmrc=""
@@ -35,11 +35,15 @@ start_virtual_display() {
     pids+=($!)
 
     # twm makes windows of its own once it has read its settings and taken the screen.
-    for _ in $(seq 1 200); do
+    local managed=1
+    for _ in $(seq 1 400); do
         children="$(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\([0-9]*\) child.*/\1/p')"
-        [[ "${children:-0}" -gt 0 ]] && break
+        if [[ "${children:-0}" -gt 0 ]]; then
+            managed=0
+            break
+        fi
         sleep 0.05
     done
     [[ -z "$twmrc" ]] || rm -f "$twmrc"
-    return 0
+    return "$managed"
 }

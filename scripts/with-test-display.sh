@@ -28,7 +28,7 @@ trap cleanup EXIT
 # shellcheck source=virtual-display.sh
 source "$(dirname "${BASH_SOURCE[0]}")/virtual-display.sh"
 if ! start_virtual_display 1600x1200; then
-    echo "with-test-display: Xvfb did not start" >&2
+    echo "with-test-display: the virtual display (Xvfb with twm) did not start" >&2
     exit 1
 fi
 

@@ -1,5 +1,6 @@
 #include "CatalogueClient.h"
 #include "CatalogueJson.h"
+#include "FileSaving.h"
 
 namespace talvoren
 {
@@ -52,14 +53,8 @@ juce::var performRequest (const juce::URL& url,
     // unparsed, as not JSON.
     juce::var parsed;
 
-    if (stream->getTotalLength() <= maxAnswerBytes)
-    {
-        juce::MemoryBlock body;
-        stream->readIntoMemoryBlock (body, maxAnswerBytes + 1);
-
-        if (body.getSize() <= (size_t) maxAnswerBytes)
-            parsed = parseAnswerText (juce::String::createStringFromData (body.getData(), (int) body.getSize()));
-    }
+    if (const auto body = readBoundedBody (*stream, maxAnswerBytes))
+        parsed = parseAnswerText (juce::String::createStringFromData (body->getData(), (int) body->getSize()));
 
     if (parsed.isVoid())
         error = status >= 400 ? catalogueTexts::serverRejected : catalogueTexts::invalidResponse;

@@ -18,6 +18,13 @@ namespace catalogueTexts
     inline constexpr const char* invalidResponse = "The server returned an invalid response.";
 }
 
+/** No answer at all (status 0 or below) or a failure of the server itself (5xx): the cases that
+    the texts put down to the connection. */
+inline bool isNoAnswerOrServerFailure (int status)
+{
+    return status <= 0 || status >= 500;
+}
+
 /** The one way to the catalogue service: its base URL and the sign-in token. A small value that
     every background job copies; each operation sends its request(s), blocks the calling worker
     thread until the answer is read and reports every outcome in its result record. The operations

@@ -15,11 +15,6 @@ const char* const packPurchaseFailed = "Pack purchase failed. Please try again."
 const char* const sampleSavingFailed = "File could not be saved. Retry the download; your sample is already owned.";
 const char* const packSavingFailed = "Pack purchased, but saving failed. Retry for no extra credits.";
 
-bool isNoAnswerOrServerFailure (int status)
-{
-    return status <= 0 || status >= 500;
-}
-
 // An object (not an array) that carries the key.
 bool hasKey (const juce::var& answer, const juce::Identifier& key)
 {

@@ -21,6 +21,20 @@ juce::File partialFileFor (const juce::File& target)
 
 } // namespace
 
+std::optional<juce::MemoryBlock> readBoundedBody (juce::InputStream& body, juce::int64 maxBytes)
+{
+    if (body.getTotalLength() > maxBytes)
+        return std::nullopt;
+
+    juce::MemoryBlock block;
+    body.readIntoMemoryBlock (block, (juce::pointer_sized_int) (maxBytes + 1));
+
+    if ((juce::int64) block.getSize() > maxBytes)
+        return std::nullopt;
+
+    return block;
+}
+
 bool endedCleanly (juce::InputStream& source)
 {
     if (! source.isExhausted())

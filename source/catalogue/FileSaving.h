@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <optional>
 
 namespace talvoren
 {
@@ -11,6 +12,10 @@ namespace talvoren
     broke also reports itself exhausted, so for a body without a length only this tells a
     complete body from a cut one. */
 bool endedCleanly (juce::InputStream& source);
+
+/** The whole body when it holds at most maxBytes, else nothing; a body that announces more is
+    refused unread, one without a length is read no further than one byte past the limit. */
+std::optional<juce::MemoryBlock> readBoundedBody (juce::InputStream& body, juce::int64 maxBytes);
 
 /** Copies the source into the target in 64 KiB chunks. The progress callback (optional) hears
     -1.0 once when the source announces no length, else 0.0 and then the share received after

@@ -119,16 +119,7 @@ void storeImage (const juce::String& key, const juce::Image& image)
 
 std::optional<juce::MemoryBlock> readImageBody (juce::InputStream& body)
 {
-    if (body.getTotalLength() > maxImageBodyBytes)
-        return std::nullopt;
-
-    juce::MemoryBlock block;
-    body.readIntoMemoryBlock (block, (juce::pointer_sized_int) (maxImageBodyBytes + 1));
-
-    if ((juce::int64) block.getSize() > maxImageBodyBytes)
-        return std::nullopt;
-
-    return block;
+    return readBoundedBody (body, maxImageBodyBytes);
 }
 
 juce::Image decodeArtwork (const juce::MemoryBlock& body)

@@ -15,11 +15,6 @@ namespace
     // Decoded samples are kept as floats and bounded to 128 MiB.
     constexpr juce::int64 maxSampleBytes = 134217728;
 
-    // A tempo change smaller than 0.1 BPM keeps the current rendering. The margin lets a change
-    // of exactly 0.1 BPM count as one, which binary rounding of the two tempi would otherwise
-    // turn into slightly less.
-    constexpr double renderTempoStep = 0.1 - 1.0e-9;
-
     /** Reads the file with the first of the registered formats that accepts it. */
     bool decodeWithFormats (const juce::MemoryBlock& fileData, PreviewClip& clip)
     {

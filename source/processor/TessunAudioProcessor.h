@@ -86,6 +86,11 @@ public:
     bool renderPreview (double hostTempo);
     void requestPreviewPitch (int semitones);
 
+    /** A tempo change smaller than 0.1 BPM keeps the current rendering. The margin lets a change
+        of exactly 0.1 BPM count as one, which binary rounding of the two tempi would otherwise
+        turn into slightly less (120.0 -> 120.1 is 0.0999999 in doubles). */
+    static constexpr double renderTempoStep = 0.1 - 1.0e-9;
+
 private:
     std::atomic<double> hostBpm { 120.0 };
     std::atomic<double> hostPpqPosition { 0.0 };

@@ -5,7 +5,6 @@
 
 #include "catalogue/CredentialStore.h"
 #include "ui/BackgroundJob.h"
-#include "ui/widgets/ResultRow.h"
 #include "ui/widgets/SignInPanel.h"
 
 namespace talvoren
@@ -144,13 +143,10 @@ void TessunAudioProcessorEditor::refreshAccount()
         return;
 
     runBackgroundJob (*this,
-                      [client = catalogueClient, generation = accountGeneration]
+                      [client = catalogueClient] { return client.fetchAccount(); },
+                      [generation = accountGeneration] (TessunAudioProcessorEditor& editor, AccountInfo info)
                       {
-                          return std::make_pair (generation, client.fetchAccount());
-                      },
-                      [] (TessunAudioProcessorEditor& editor, std::pair<juce::int64, AccountInfo> answer)
-                      {
-                          editor.applyAccountInfo (answer.first, answer.second);
+                          editor.applyAccountInfo (generation, info);
                       });
 }
 
@@ -170,9 +166,8 @@ void TessunAudioProcessorEditor::applyAccountInfo (juce::int64 generation, const
         return;
     }
 
-    const auto text = info.status < 1 || info.status > 499
-                          ? juce::String ("Unable to connect to Talvoren Sounds. Check your internet connection and try again.")
-                          : juce::String ("Account unavailable - please sign in again");
+    const juce::String text = isNoAnswerOrServerFailure (info.status) ? catalogueTexts::unableToConnect
+                                                                      : "Account unavailable - please sign in again";
     accountLabel.setText (text, juce::dontSendNotification);
     accountLabel.setTooltip (text);
 }

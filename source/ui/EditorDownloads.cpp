@@ -10,15 +10,6 @@
 
 namespace talvoren
 {
-namespace
-{
-struct PackQuoteAnswer
-{
-    PackQuote quote;
-    AccountInfo account;
-};
-} // namespace
-
 template <typename Visit>
 void TessunAudioProcessorEditor::forEachRowOf (juce::int64 itemId, bool pack, Visit&& visit)
 {
@@ -61,14 +52,13 @@ void TessunAudioProcessorEditor::downloadSample (const Sound& sound)
     startDownload (sound.id, false, sound.title);
 
     runBackgroundJob (*this,
-                      [client = catalogueClient, generation = accountGeneration, sampleId = sound.id, progress = downloadProgress]
+                      [client = catalogueClient, sampleId = sound.id, progress = downloadProgress]
                       {
-                          const auto result = client.downloadSampleFile (sampleId, [progress] (double value) { progress->store (value); });
-                          return std::make_tuple (generation, sampleId, result);
+                          return client.downloadSampleFile (sampleId, [progress] (double value) { progress->store (value); });
                       },
-                      [] (TessunAudioProcessorEditor& editor, std::tuple<juce::int64, juce::int64, DownloadResult> answer)
+                      [generation = accountGeneration, sampleId = sound.id] (TessunAudioProcessorEditor& editor, DownloadResult result)
                       {
-                          editor.finishSampleDownload (std::get<0> (answer), std::get<1> (answer), std::get<2> (answer));
+                          editor.finishSampleDownload (generation, sampleId, result);
                       });
 }
 
@@ -127,17 +117,14 @@ void TessunAudioProcessorEditor::confirmPackDownload (const Sound& pack)
     downloadRunning = true;
 
     runBackgroundJob (*this,
-                      [client = catalogueClient, generation = accountGeneration, pack]
+                      [client = catalogueClient, packId = pack.id]
                       {
-                          PackQuoteAnswer answer;
-                          answer.quote = client.quotePack (pack.id);
-                          answer.account = client.fetchAccount();
-                          return std::make_tuple (generation, pack, answer);
+                          const auto quote = client.quotePack (packId);
+                          return std::make_pair (quote, client.fetchAccount());
                       },
-                      [] (TessunAudioProcessorEditor& editor, std::tuple<juce::int64, Sound, PackQuoteAnswer> answer)
+                      [generation = accountGeneration, pack] (TessunAudioProcessorEditor& editor, std::pair<PackQuote, AccountInfo> answer)
                       {
-                          const auto& [generation, sound, quoted] = answer;
-                          editor.showPackConfirmation (generation, sound, quoted.quote, quoted.account);
+                          editor.showPackConfirmation (generation, pack, answer.first, answer.second);
                       });
 }
 
@@ -157,30 +144,35 @@ void TessunAudioProcessorEditor::showPackConfirmation (juce::int64 generation, c
 
     if (! account.ok)
     {
-        showStatus (account.status <= 0 || account.status >= 500
-                        ? "Unable to connect to Talvoren Sounds. Check your internet connection and try again."
-                        : "Cannot check credits. Please try again.");
+        showStatus (isNoAnswerOrServerFailure (account.status) ? catalogueTexts::unableToConnect
+                                                               : "Cannot check credits. Please try again.");
         return;
     }
 
     const auto price = quote.credits;
     const auto notEnoughCredits = account.credits < price;
-    const juce::Component::SafePointer<TessunAudioProcessorEditor> safeThis (this);
 
-    // The answer comes back as a message, so the dialog is never deleted inside its own click.
-    openPackDialog (notEnoughCredits, [safeThis, generation, pack, price, notEnoughCredits] (bool confirmed)
+    openPackDialog (notEnoughCredits, [this, generation, pack, price, notEnoughCredits] (bool confirmed)
     {
-        juce::MessageManager::callAsync ([safeThis, generation, pack, price, notEnoughCredits, confirmed]
-        {
-            if (auto* editor = safeThis.getComponent())
-                editor->closePackConfirmation (generation, pack, price, notEnoughCredits, confirmed);
-        });
+        closePackConfirmation (generation, pack, price, notEnoughCredits, confirmed);
     });
 }
 
 void TessunAudioProcessorEditor::openPackDialog (bool notEnoughCredits, std::function<void (bool)> onChoice)
 {
-    packConfirmation = std::make_unique<PackConfirmation> (lookAndFeel, std::move (onChoice), notEnoughCredits);
+    // The choice comes back as a message, so the dialog is never deleted inside its own click,
+    // and reaches the window only while it still exists.
+    auto deferredChoice = [safeThis = juce::Component::SafePointer<TessunAudioProcessorEditor> (this),
+                           onChoice = std::move (onChoice)] (bool confirmed)
+    {
+        juce::MessageManager::callAsync ([safeThis, onChoice, confirmed]
+        {
+            if (safeThis != nullptr)
+                onChoice (confirmed);
+        });
+    };
+
+    packConfirmation = std::make_unique<PackConfirmation> (lookAndFeel, std::move (deferredChoice), notEnoughCredits);
     addAndMakeVisible (*packConfirmation);
     packConfirmation->setBounds (getLocalBounds());
     packConfirmation->toFront (true);
@@ -204,14 +196,13 @@ void TessunAudioProcessorEditor::downloadPack (const Sound& pack, int creditCost
     startDownload (pack.id, true, pack.title);
 
     runBackgroundJob (*this,
-                      [client = catalogueClient, generation = accountGeneration, packId = pack.id, creditCost, progress = downloadProgress]
+                      [client = catalogueClient, packId = pack.id, creditCost, progress = downloadProgress]
                       {
-                          const auto result = client.downloadPackArchive (packId, creditCost, [progress] (double value) { progress->store (value); });
-                          return std::make_tuple (generation, packId, result);
+                          return client.downloadPackArchive (packId, creditCost, [progress] (double value) { progress->store (value); });
                       },
-                      [] (TessunAudioProcessorEditor& editor, std::tuple<juce::int64, juce::int64, DownloadResult> answer)
+                      [generation = accountGeneration, packId = pack.id] (TessunAudioProcessorEditor& editor, DownloadResult result)
                       {
-                          editor.finishPackDownload (std::get<0> (answer), std::get<1> (answer), std::get<2> (answer));
+                          editor.finishPackDownload (generation, packId, result);
                       });
 }
 
@@ -238,18 +229,7 @@ void TessunAudioProcessorEditor::finishPackDownload (juce::int64 generation, juc
     showStatus (result.ok ? juce::String ("Pack saved to Downloads/Talvoren Sounds.") : result.error);
 
     if (result.status == 402)
-    {
-        const juce::Component::SafePointer<TessunAudioProcessorEditor> safeThis (this);
-
-        openPackDialog (true, [safeThis] (bool)
-        {
-            juce::MessageManager::callAsync ([safeThis]
-            {
-                if (auto* editor = safeThis.getComponent())
-                    editor->packConfirmation = nullptr;
-            });
-        });
-    }
+        openPackDialog (true, [this] (bool) { packConfirmation = nullptr; });
 
     refreshAccount();
 }

@@ -27,8 +27,8 @@ juce::String emptyListText (bool packs, bool inPack)
 
 juce::String searchFailureText (int status)
 {
-    if (status <= 0 || status >= 500)
-        return "Unable to connect to Talvoren Sounds. Check your internet connection and try again.";
+    if (isNoAnswerOrServerFailure (status))
+        return catalogueTexts::unableToConnect;
 
     return "Could not load this results page. Please try searching again.";
 }
@@ -83,13 +83,14 @@ void TessunAudioProcessorEditor::beginSearch (int page)
     });
 
     runBackgroundJob (*this,
-                      [client = catalogueClient, query, request, packs, generation]
+                      [client = catalogueClient, query, request, packs]
                       {
-                          return SearchAnswer { generation, packs, request.page,
-                                                packs ? client.searchPacks (query, request)
-                                                      : client.searchSamples (query, request) };
+                          return packs ? client.searchPacks (query, request) : client.searchSamples (query, request);
                       },
-                      [] (TessunAudioProcessorEditor& editor, SearchAnswer answer) { editor.finishSearch (std::move (answer)); });
+                      [generation, packs, page] (TessunAudioProcessorEditor& editor, SearchResult result)
+                      {
+                          editor.finishSearch (generation, packs, page, std::move (result));
+                      });
 }
 
 // The box's clear() empties the text and its undo history but tells no listener, so the button
@@ -100,9 +101,9 @@ void TessunAudioProcessorEditor::clearSearchText()
     clearSearchButton.setVisible (false);
 }
 
-void TessunAudioProcessorEditor::finishSearch (SearchAnswer answer)
+void TessunAudioProcessorEditor::finishSearch (juce::int64 generation, bool searchedPacks, int page, SearchResult result)
 {
-    if (answer.generation != searchGeneration.load())
+    if (generation != searchGeneration.load())
         return;
 
     searchInFlight = false;
@@ -110,23 +111,21 @@ void TessunAudioProcessorEditor::finishSearch (SearchAnswer answer)
     // A page asked for meanwhile wins; it is built from the controls as they are now.
     if (pendingPage > 0)
     {
-        const auto page = pendingPage;
+        const auto nextPage = pendingPage;
         pendingPage = 0;
-        beginSearch (page);
+        beginSearch (nextPage);
         return;
     }
 
-    auto& result = answer.result;
-
     if (result.ok)
     {
-        currentPage = answer.page;
+        currentPage = page;
         totalPages = (result.count + pageSize - 1) / pageSize;
-        emptyResultsLabel.setText (emptyListText (answer.packsMode, currentPackId != 0), juce::dontSendNotification);
+        emptyResultsLabel.setText (emptyListText (searchedPacks, currentPackId != 0), juce::dontSendNotification);
         setResults (std::move (result.sounds));
         resultsViewport.setViewPosition (0, 0);
 
-        defaultStatusText = juce::String (result.count) + (answer.packsMode ? " catalogue packs" : " catalogue sounds");
+        defaultStatusText = juce::String (result.count) + (searchedPacks ? " catalogue packs" : " catalogue sounds");
         statusExpiryMs = 0.0;
         statusLabel.setText (defaultStatusText, juce::dontSendNotification);
     }
@@ -244,17 +243,18 @@ void TessunAudioProcessorEditor::showStatus (const juce::String& text)
     statusLabel.setText (text, juce::dontSendNotification);
 }
 
-void TessunAudioProcessorEditor::showPackNavigation (bool packTitleShown, bool backEnabled, bool returnEnabled)
+// Inside a pack: its title and "<" back to the packs; on the pack list: ">" into the last pack.
+void TessunAudioProcessorEditor::showPackNavigation (bool insidePack)
 {
     soundsButton.setToggleState (false, juce::dontSendNotification);
     packsButton.setToggleState (true, juce::dontSendNotification);
 
     packTitleButton.setButtonText (currentPackTitle);
-    packTitleButton.setVisible (packTitleShown);
+    packTitleButton.setVisible (insidePack);
     backToPacksButton.setVisible (true);
-    backToPacksButton.setEnabled (backEnabled);
+    backToPacksButton.setEnabled (insidePack);
     returnToPackButton.setVisible (true);
-    returnToPackButton.setEnabled (returnEnabled);
+    returnToPackButton.setEnabled (! insidePack);
 }
 
 void TessunAudioProcessorEditor::setResultKind (bool packs)
@@ -287,7 +287,7 @@ void TessunAudioProcessorEditor::enterPack (juce::int64 packId, juce::String tit
     lastPackId = 0;
     lastPackTitle.clear();
     packsMode = false;
-    showPackNavigation (true, true, false);
+    showPackNavigation (true);
     beginSearch (1);
     resized();
 }
@@ -302,7 +302,7 @@ void TessunAudioProcessorEditor::backToPackResults()
     currentPackId = 0;
     currentPackTitle.clear();
     packsMode = true;
-    showPackNavigation (false, false, true);
+    showPackNavigation (false);
     beginSearch (1);
     resized();
 }

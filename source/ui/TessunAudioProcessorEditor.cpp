@@ -14,14 +14,6 @@
 
 namespace talvoren
 {
-namespace
-{
-const juce::Colour transparent (0x00000000);
-
-// A host tempo that moved by this much since the last rendering is rendered again; the small
-// allowance keeps 120.0 -> 120.1 (0.0999999 in doubles) a full step.
-constexpr double tempoRenderStep = 0.1 - 1.0e-9;
-} // namespace
 
 TessunAudioProcessorEditor::TessunAudioProcessorEditor (TessunAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
@@ -102,9 +94,9 @@ void TessunAudioProcessorEditor::setupHeader()
 
     // The window paints the search field's pill; the box itself draws only its text.
     searchBox.setOpaque (false);
-    searchBox.setColour (juce::TextEditor::backgroundColourId, transparent);
-    searchBox.setColour (juce::TextEditor::outlineColourId, transparent);
-    searchBox.setColour (juce::TextEditor::focusedOutlineColourId, transparent);
+    searchBox.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    searchBox.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    searchBox.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     searchBox.setColour (juce::TextEditor::textColourId, ThemeColours::ink);
     searchBox.setTextToShowWhenEmpty ("Search Talvoren Sounds", ThemeColours::ink);
     searchBox.setFont (lookAndFeel.makeFont (18.0f, true));
@@ -117,7 +109,7 @@ void TessunAudioProcessorEditor::setupHeader()
     clearSearchButton.setButtonText (juce::String::charToString ((juce::juce_wchar) 0x00d7));
     clearSearchButton.setName ("Clear search term");
     clearSearchButton.setTooltip ("Clear search term (keep filters)");
-    clearSearchButton.setColour (juce::TextButton::buttonColourId, transparent);
+    clearSearchButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
     clearSearchButton.setColour (juce::TextButton::textColourOffId, ThemeColours::ink);
     clearSearchButton.onClick = [this]
     {
@@ -346,7 +338,7 @@ void TessunAudioProcessorEditor::timerCallback()
 
     const auto hostBpm = processor.hostBpm.load();
 
-    if (tempoSyncButton.getToggleState() && std::abs (hostBpm - lastHostBpm) >= tempoRenderStep)
+    if (tempoSyncButton.getToggleState() && std::abs (hostBpm - lastHostBpm) >= TessunAudioProcessor::renderTempoStep)
     {
         lastHostBpm = hostBpm;
         processor.renderPreview (hostBpm);

@@ -65,17 +65,9 @@ private:
     void paintSpeakerGlyph (juce::Graphics&);
 
     // Search, paging and the result list.
-    struct SearchAnswer
-    {
-        juce::int64 generation = 0;
-        bool packsMode = false;
-        int page = 1;
-        SearchResult result;
-    };
-
     void beginSearch (int page);
     void clearSearchText();
-    void finishSearch (SearchAnswer answer);
+    void finishSearch (juce::int64 generation, bool searchedPacks, int page, SearchResult result);
     void showSearchLoading (juce::int64 generation, int page);
     void updatePaging();
     void setResults (std::vector<Sound> sounds);
@@ -87,7 +79,7 @@ private:
     void enterPack (juce::int64 packId, juce::String title);
     void backToPackResults();
     void returnToLastPack();
-    void showPackNavigation (bool packTitleShown, bool backEnabled, bool returnEnabled);
+    void showPackNavigation (bool insidePack);
     void showStatus (const juce::String& text);
 
     // Filter bar, key and tempo filters.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "LoopbackAnswer.h"
 
 #include <memory>
 
@@ -38,15 +38,12 @@ private:
         if (client == nullptr)
             return;
 
-        juce::String request;
-        char c = 0;
-        while (! request.endsWith ("\r\n\r\n") && client->read (&c, 1, true) == 1)
-            request += c;
+        loopbackAnswer::readRequestHead (*client);
 
         juce::String answer ("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
                              "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
         answer << juce::String::toHexString (chunkBytes) << "\r\n" << juce::String::repeatedString ("x", chunkBytes) << "\r\n";
-        send (*client, answer);
+        loopbackAnswer::send (*client, answer);
 
         copying.wait (5000);
         answer = juce::String::toHexString (chunkBytes) + "\r\n";
@@ -56,13 +53,8 @@ private:
         else
             answer << juce::String::repeatedString ("y", chunkBytes / 2);
 
-        send (*client, answer);
+        loopbackAnswer::send (*client, answer);
         client->close();
-    }
-
-    static void send (juce::StreamingSocket& client, const juce::String& text)
-    {
-        client.write (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
     }
 
     juce::StreamingSocket socket;

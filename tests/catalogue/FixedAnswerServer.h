@@ -1,11 +1,9 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "LoopbackAnswer.h"
 
 #include <atomic>
 #include <memory>
-
-#include <sys/socket.h>
 
 namespace talvoren::testsupport
 {
@@ -49,10 +47,7 @@ private:
             if (client == nullptr)
                 return;
 
-            juce::String request;
-            char c = 0;
-            while (! request.endsWith ("\r\n\r\n") && client->read (&c, 1, true) == 1)
-                request += c;
+            loopbackAnswer::readRequestHead (*client);
 
             juce::String head;
             head << "HTTP/1.1 " << status << " Answer\r\nContent-Type: application/octet-stream\r\n";
@@ -61,30 +56,11 @@ private:
             head << "Connection: close\r\n\r\n";
             ++answered;
 
-            if (send (*client, head.toRawUTF8(), head.getNumBytesAsUTF8()))
-                send (*client, body.getData(), body.getSize());
+            if (loopbackAnswer::send (*client, head))
+                loopbackAnswer::send (*client, body.getData(), body.getSize());
 
             client->close();
         }
-    }
-
-    // Sends everything, or stops once the client has closed the connection (a client that stops
-    // reading early), without the signal that would end the test program.
-    static bool send (juce::StreamingSocket& client, const void* data, size_t size)
-    {
-        const auto* bytes = static_cast<const char*> (data);
-
-        while (size > 0)
-        {
-            const auto sent = ::send (client.getRawSocketHandle(), bytes, size, MSG_NOSIGNAL);
-            if (sent <= 0)
-                return false;
-
-            bytes += sent;
-            size -= (size_t) sent;
-        }
-
-        return true;
     }
 
     juce::StreamingSocket socket;

@@ -97,6 +97,12 @@ juce::Typeface::Ptr TalvorenLookAndFeel::getTypefaceForFont (const juce::Font& f
     return LookAndFeel_V4::getTypefaceForFont (font);
 }
 
+juce::Colour TalvorenLookAndFeel::shadeButton (juce::Colour base, bool highlighted, bool down)
+{
+    auto shade = highlighted ? (base == ThemeColours::lime ? ThemeColours::green : base.brighter (0.12f)) : base;
+    return down ? shade.darker (0.08f) : shade;
+}
+
 void TalvorenLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
                                                 const juce::Colour& backgroundColour,
                                                 bool highlighted, bool down)
@@ -106,11 +112,7 @@ void TalvorenLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
     const auto lit = base == ThemeColours::lime;
     const auto width = button.getWidth();
     const auto height = button.getHeight();
-
-    auto shade = highlighted ? (lit ? ThemeColours::green : base.brighter (0.12f)) : base;
-
-    if (down)
-        shade = shade.darker (0.08f);
+    const auto shade = shadeButton (base, highlighted, down);
 
     if (highlighted && lit)
         juce::DropShadow (ThemeColours::lime.withAlpha ((juce::uint8) 0x73), 20, {})
@@ -376,6 +378,14 @@ void TalvorenLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox&, juce::Gra
 {
     g.setColour (ThemeColours::panel);
     g.fillPath (path.createPathWithRoundedCorners (4.0f));
+}
+
+juce::Font themeFont (juce::Component& component, float height, bool medium, const juce::Font& fallback)
+{
+    if (auto* theme = dynamic_cast<TalvorenLookAndFeel*> (&component.getLookAndFeel()))
+        return theme->makeFont (height, medium);
+
+    return fallback;
 }
 
 } // namespace talvoren

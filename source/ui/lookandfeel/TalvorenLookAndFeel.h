@@ -24,6 +24,9 @@ public:
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool highlighted, bool down) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    /** A button's fill under the pointer and while pressed: lime turns green, other colours
+        brighten; a press darkens either. */
+    static juce::Colour shadeButton (juce::Colour base, bool highlighted, bool down);
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
 
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
@@ -62,5 +65,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvorenLookAndFeel)
 };
+
+/** makeFont of the component's look-and-feel when that is the window's, else `fallback`. */
+juce::Font themeFont (juce::Component& component, float height, bool medium, const juce::Font& fallback);
 
 } // namespace talvoren

@@ -4,11 +4,6 @@ namespace talvoren
 {
 namespace
 {
-bool isExistingFile (const juce::File& file)
-{
-    return file.getFullPathName().isNotEmpty() && file.existsAsFile();
-}
-
 ExternalFileDrag& externalFileDrag()
 {
     static ExternalFileDrag drag;
@@ -31,7 +26,7 @@ void setExternalFileDragForTesting (ExternalFileDrag drag)
 
 bool beginNativeFileDrag (const juce::File& file, std::function<void (bool)> onFinished)
 {
-    if (! isExistingFile (file))
+    if (! file.existsAsFile())
         return false;
 
     return performExternalFileDrag (juce::StringArray (file.getFullPathName()), false,
@@ -53,7 +48,7 @@ void DownloadDragButton::report (const juce::String& status) const
 
 void DownloadDragButton::mouseEnter (const juce::MouseEvent& e)
 {
-    if (getFile && isExistingFile (getFile()))
+    if (getFile && getFile().existsAsFile())
     {
         setTooltip ("Drag and drop to DAW");
         setMouseCursor (juce::MouseCursor::DraggingHandCursor);
@@ -98,7 +93,7 @@ void DownloadDragButton::mouseDrag (const juce::MouseEvent& e)
 
     const auto file = getFile();
 
-    if (! isExistingFile (file))
+    if (! file.existsAsFile())
     {
         report ("Click to download first, then drag into your DAW. Dragging does not spend credits.");
         return;

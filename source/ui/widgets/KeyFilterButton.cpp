@@ -40,13 +40,8 @@ public:
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override
     {
         const auto on = getToggleState();
-        auto colour = findColour (on ? buttonOnColourId : buttonColourId);
-
-        if (highlighted)
-            colour = on ? ThemeColours::green : colour.brighter (0.12f);
-
-        if (down)
-            colour = colour.darker (0.08f);
+        const auto colour = TalvorenLookAndFeel::shadeButton (findColour (on ? buttonOnColourId : buttonColourId),
+                                                              highlighted, down);
 
         const auto w = (float) getWidth(), h = (float) getHeight();
         const auto radius = juce::jmin (w, h) / 2.0f;
@@ -57,10 +52,7 @@ public:
 
         g.setColour (findColour (on ? textColourOnId : textColourOffId));
 
-        if (auto* talvoren = dynamic_cast<TalvorenLookAndFeel*> (&getLookAndFeel()))
-            g.setFont (talvoren->makeFont (13.0f, true));
-        else
-            g.setFont (juce::Font (13.0f, juce::Font::bold));
+        g.setFont (themeFont (*this, 13.0f, true, juce::Font (13.0f, juce::Font::bold)));
 
         g.drawFittedText (getButtonText().replace ("/", "\n"),
                           juce::Rectangle<int> (2, 2, juce::jmax (getWidth() - 4, 0), juce::jmax (getHeight() - 4, 0)),

@@ -15,8 +15,7 @@ bool MusicalKeyLabel::isAccidental (juce::juce_wchar character, juce::juce_wchar
 
 void MusicalKeyLabel::paint (juce::Graphics& g)
 {
-    auto* talvoren = dynamic_cast<TalvorenLookAndFeel*> (&getLookAndFeel());
-    const auto mainFont = talvoren != nullptr ? talvoren->makeFont (16.0f, true) : getFont();
+    const auto mainFont = themeFont (*this, 16.0f, true, getFont());
     const auto accidentalFont = mainFont.withHeight (12.0f);
     const auto colour = findColour (juce::Label::textColourId);
 

@@ -10,10 +10,7 @@ void PublisherLink::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
     g.setColour (highlighted || hasKeyboardFocus (true) ? ThemeColours::white : ThemeColours::grey);
 
-    if (auto* talvoren = dynamic_cast<TalvorenLookAndFeel*> (&getLookAndFeel()))
-        g.setFont (talvoren->makeFont (14.0f, false));
-    else
-        g.setFont (juce::Font (14.0f));
+    g.setFont (themeFont (*this, 14.0f, false, juce::Font (14.0f)));
 
     g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centredLeft, true);
 }

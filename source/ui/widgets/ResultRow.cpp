@@ -13,13 +13,6 @@ namespace talvoren
 {
 namespace
 {
-const juce::Colour transparent (0x00000000);
-
-bool isExistingFile (const juce::File& file)
-{
-    return file.getFullPathName().isNotEmpty() && file.existsAsFile();
-}
-
 juce::String keyText (const juce::String& key)
 {
     return key.isEmpty() || key.equalsIgnoreCase ("atonal") ? juce::String ("--") : key;
@@ -89,8 +82,8 @@ void ResultRow::setupCommonChildren (std::function<void (ResultRow*)> onPreview,
 
     addChildComponent (openParentPackButton);
     openParentPackButton.setVisible (sound.packId > 0);
-    openParentPackButton.setColour (juce::TextButton::buttonColourId, transparent);
-    openParentPackButton.setColour (juce::TextButton::buttonOnColourId, transparent);
+    openParentPackButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    openParentPackButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
     openParentPackButton.setTitle ("Open parent pack");
     openParentPackButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     openParentPackButton.setTooltip ("Open " + (sound.isPack ? sound.title : sound.pack));
@@ -151,8 +144,8 @@ void ResultRow::setupCommonChildren (std::function<void (ResultRow*)> onPreview,
 void ResultRow::setupSampleChildren (std::function<void (const Sound&)> onDownload,
                                      std::function<void (const juce::String&)> onStatus)
 {
-    downloadButton.setColour (juce::TextButton::buttonColourId, transparent);
-    downloadButton.setColour (juce::TextButton::buttonOnColourId, transparent);
+    downloadButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    downloadButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
     downloadButton.setColour (juce::TextButton::textColourOffId, sound.owned ? ThemeColours::white : ThemeColours::grey);
     downloadButton.setTooltip ("Download and drag into your DAW");
     downloadButton.onClick = [this, download = std::move (onDownload)] { download (sound); };
@@ -180,7 +173,7 @@ void ResultRow::setupPackChildren (std::function<void (const Sound&)> onDownload
 {
     downloadButton.setButtonText ("Open");
     downloadButton.setColour (juce::TextButton::buttonColourId, ThemeColours::panel.brighter (0.08f));
-    downloadButton.setColour (juce::TextButton::buttonOnColourId, transparent);
+    downloadButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
     downloadButton.setColour (juce::TextButton::textColourOffId, ThemeColours::white);
     downloadButton.setTooltip ("Browse sounds in this pack");
     downloadButton.onClick = [this]
@@ -190,8 +183,8 @@ void ResultRow::setupPackChildren (std::function<void (const Sound&)> onDownload
     };
 
     addAndMakeVisible (openPackButton);
-    openPackButton.setColour (juce::TextButton::buttonColourId, transparent);
-    openPackButton.setColour (juce::TextButton::buttonOnColourId, transparent);
+    openPackButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    openPackButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
     openPackButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     openPackButton.setTooltip ("Open " + sound.title);
     openPackButton.onClick = [this]
@@ -201,7 +194,7 @@ void ResultRow::setupPackChildren (std::function<void (const Sound&)> onDownload
     };
 
     addAndMakeVisible (fullPackButton);
-    fullPackButton.setColour (juce::TextButton::buttonColourId, transparent);
+    fullPackButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
     fullPackButton.setTooltip ("Download full pack");
     fullPackButton.setTitle ("Download full pack");
     fullPackButton.onClick = [this, download = std::move (onDownload)] { download (sound); };
@@ -302,7 +295,7 @@ void ResultRow::updateDownloadState()
 {
     if (sound.isPack)
     {
-        packArchiveSaved = sound.owned && isExistingFile (findDownloadedPack (sound.id));
+        packArchiveSaved = sound.owned && findDownloadedPack (sound.id).existsAsFile();
         packPartlyOwned = ! packArchiveSaved && (sound.owned || sound.ownedSampleCount > 0);
 
         if (packArchiveSaved)
@@ -317,7 +310,7 @@ void ResultRow::updateDownloadState()
         return;
     }
 
-    fileReady = sound.owned && isExistingFile (findDownloadedSample (sound.id));
+    fileReady = sound.owned && findDownloadedSample (sound.id).existsAsFile();
     dragSurface.setVisible (fileReady);
 
     if (fileReady)
@@ -393,8 +386,7 @@ void ResultRow::resized()
     {
         const auto linkWidth = publisherWidth (sound.publisher);
         const auto gap = linkWidth > 0 ? 8 : 0;
-        auto* talvoren = dynamic_cast<TalvorenLookAndFeel*> (&getLookAndFeel());
-        const auto font = talvoren != nullptr ? talvoren->makeFont (14.0f, false) : subtitleLabel.getFont();
+        const auto font = themeFont (*this, 14.0f, false, subtitleLabel.getFont());
         const auto textPixels = font.getStringWidthFloat (subtitleLabel.getText());
         const auto subtitleWidth = juce::jmax (0, juce::jmin (juce::roundToInt (textPixels) + 4, textWidth - gap - linkWidth, textWidth));
 

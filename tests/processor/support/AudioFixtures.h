@@ -206,6 +206,30 @@ inline juce::MemoryBlock encodeWma (const juce::AudioBuffer<float>& audio, int s
     return block;
 }
 
+/** The mean frequency between the first and the last rising zero crossing of x in [from, to),
+    each crossing placed between its two samples. */
+inline double frequencyBetween (const float* x, int from, int to, double sampleRate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+
+    for (int i = std::max (1, from); i < to; ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (i - 1) + (double) -x[i - 1] / (double) (x[i] - x[i - 1]);
+
+            if (first < 0.0)
+                first = t;
+
+            last = t;
+            ++crossings;
+        }
+    }
+
+    return crossings > 1 ? (crossings - 1) * sampleRate / (last - first) : 0.0;
+}
+
 inline juce::MemoryBlock textOf (const char* text)
 {
     return juce::MemoryBlock (text, std::strlen (text));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioFixtures.h"
 #include "processor/TessunAudioProcessor.h"
 
 #include <chrono>
@@ -101,27 +102,8 @@ bool waitFor (Condition condition)
     (away from the engine's edges). */
 inline double measureFrequency (const juce::AudioBuffer<float>& audio, double sampleRate, int channel = 0)
 {
-    const auto* x = audio.getReadPointer (channel);
-    const int from = audio.getNumSamples() / 4;
-    const int to = audio.getNumSamples() * 3 / 4;
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-
-    for (int i = from + 1; i < to; ++i)
-    {
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = (i - 1) + (double) -x[i - 1] / (double) (x[i] - x[i - 1]);
-
-            if (first < 0.0)
-                first = t;
-
-            last = t;
-            ++crossings;
-        }
-    }
-
-    return crossings > 1 ? (crossings - 1) * sampleRate / (last - first) : 0.0;
+    const auto length = audio.getNumSamples();
+    return fixtures::frequencyBetween (audio.getReadPointer (channel), length / 4 + 1, length * 3 / 4, sampleRate);
 }
 
 inline double rms (const juce::AudioBuffer<float>& audio, int channel = 0)
