@@ -18,6 +18,7 @@
 
 #include "catalogue/CatalogueClient.h"
 #include "catalogue/DownloadsFolder.h"
+#include "catalogue/ServiceEndpoint.h"
 #include "support/TemporaryFolder.h"
 
 namespace
@@ -89,11 +90,24 @@ void checkSearch (const talvoren::SearchResult& result, bool packs)
         require (sound.isPack == packs && (! packs || sound.packId == sound.id));
 }
 
-void checkDownload (const talvoren::DownloadResult& result)
+void checkDownload (const talvoren::DownloadResult& result, bool sample)
 {
     require (! result.ok || result.status == 200);
     if (result.file != juce::File())
+    {
         require (result.file.isAChildOf (talvoren::downloadsFolder()));
+
+        // Within the name limit, with no control or direction character, and a saved sample is
+        // where the lookup finds it.
+        const auto name = result.file.getFileName();
+        require ((int) name.getNumBytesAsUTF8() <= talvoren::maxSavedFileNameBytes);
+        for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            require (c >= 0x20 && c != 0x7f && c != 0x202e && c != 0x2066);
+        }
+        require (! (sample && result.ok) || talvoren::findDownloadedSample (11) == result.file);
+    }
 }
 } // namespace
 
@@ -151,6 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         {
             const auto release = client.fetchRelease ("0.1.1");
             require (! release.ok || release.status == 200);
+            const auto link = talvoren::safeUpdateLink (release.downloadUrl, service.baseUrl()).toString (true);
+            require (link.isEmpty() || (link.startsWithIgnoreCase ("https://127.0.0.1") && ! link.containsAnyOf ("\"'`$\\ ")));
             break;
         }
         case 6:
@@ -159,8 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             require (! quote.ok || quote.status == 200);
             break;
         }
-        case 7: checkDownload (client.downloadSampleFile (11, [] (double) {})); break;
-        case 8: checkDownload (client.downloadPackArchive (7, 3, [] (double) {})); break;
+        case 7: checkDownload (client.downloadSampleFile (11, [] (double) {}), true); break;
+        case 8: checkDownload (client.downloadPackArchive (7, 3, [] (double) {}), false); break;
         default: break;
     }
 

@@ -35,10 +35,15 @@ juce::var performRequest (const juce::URL& url,
                           int& status,
                           juce::String& error)
 {
+    // A redirect could take the token or the password (a form body) to another origin, and its
+    // answer would pass for the service's: such a request follows none, so its 3xx fails.
+    const auto carriesCredentials = extraHeaders.containsIgnoreCase ("Authorization:")
+                                 || parameterHandling == juce::URL::ParameterHandling::inPostData;
+
     status = 0;
     auto options = juce::URL::InputStreamOptions (parameterHandling)
                        .withConnectionTimeoutMs (15000)
-                       .withNumRedirectsToFollow (3)
+                       .withNumRedirectsToFollow (carriesCredentials ? 0 : 3)
                        .withStatusCode (&status)
                        .withExtraHeaders (extraHeaders);
 

@@ -73,7 +73,7 @@ private:
 };
 
 /** The request step every JSON operation shares. Opens the URL with a 15 s connection time-out
-    and up to 3 redirects, writes the answer's status into `status` (0 when no answer came) and
+    and up to 3 redirects (none for a request with an "Authorization" line or a form body), writes the answer's status into `status` (0 when no answer came) and
     returns the parsed body. A missing stream or a body that is not JSON (empty, null included)
     gives a void value and a generic text in `error`; otherwise `error` is left untouched. The
     status itself is not judged here. */

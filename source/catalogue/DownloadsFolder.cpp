@@ -51,6 +51,71 @@ juce::int64 readableFileSize (const juce::File& file)
    #endif
 }
 
+// Control characters, and the marks that reorder text on screen (a reversed "exe.wav" shows as
+// ".wav" but ends in ".exe").
+bool isControlOrDirectionMark (juce::juce_wchar c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f)
+        || c == 0x061c || c == 0x200e || c == 0x200f
+        || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Windows drops trailing dots and spaces from a name, so the file saved would not be the one
+// looked for.
+juce::String withoutTrailingDotsAndSpaces (const juce::String& name)
+{
+    return name.trimCharactersAtEnd (". ");
+}
+
+bool hasAudioExtension (const juce::String& name)
+{
+    const auto dot = name.lastIndexOfChar ('.');
+    return dot >= 0 && juce::StringArray::fromTokens (audioExtensions, ";", {}).contains (name.substring (dot + 1), true);
+}
+
+// The name cut to at most maxBytes of UTF-8, never inside a character; a short extension stays.
+juce::String withinBytes (const juce::String& name, int maxBytes)
+{
+    if ((int) name.getNumBytesAsUTF8() <= maxBytes)
+        return name;
+
+    constexpr int maxKeptExtensionBytes = 16;
+    const auto dot = name.lastIndexOfChar ('.');
+    const auto extension = dot > 0 && (int) name.substring (dot).getNumBytesAsUTF8() <= maxKeptExtensionBytes
+                               ? name.substring (dot) : juce::String();
+    const auto stem = name.dropLastCharacters (extension.length());
+    auto room = maxBytes - (int) extension.getNumBytesAsUTF8();
+    int keptCharacters = 0;
+
+    for (auto p = stem.getCharPointer(); ! p.isEmpty(); ++p, ++keptCharacters)
+    {
+        room -= (int) juce::CharPointer_UTF8::getBytesRequiredFor (*p);
+
+        if (room < 0)
+            break;
+    }
+
+    return withoutTrailingDotsAndSpaces (stem.substring (0, keptCharacters) + extension);
+}
+
+// The prefix and the service's name made legal, with an audio extension for a sample so that
+// findDownloadedSample finds it, and within the name limit.
+juce::String savedFileName (const juce::String& prefix, const juce::String& serviceFileName, bool sample)
+{
+    juce::String kept;
+
+    for (auto p = serviceFileName.getCharPointer(); ! p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); ! isControlOrDirectionMark (c))
+            kept += c;
+
+    auto name = withoutTrailingDotsAndSpaces (juce::File::createLegalFileName (kept));
+
+    if (sample && ! hasAudioExtension (name))
+        name << ".wav";
+
+    return prefix + withinBytes (name, maxSavedFileNameBytes - (int) prefix.getNumBytesAsUTF8());
+}
+
 // Plain files of the downloads folder whose names match the wildcard, in the file system's order.
 juce::File firstNonEmptyMatch (const juce::String& wildcard, const char* extensions)
 {
@@ -74,12 +139,12 @@ juce::File downloadsFolder()
 
 juce::String sampleFileName (juce::int64 sampleId, const juce::String& serviceFileName)
 {
-    return juce::String (sampleId) + "-" + juce::File::createLegalFileName (serviceFileName);
+    return savedFileName (juce::String (sampleId) + "-", serviceFileName, true);
 }
 
 juce::String packFileName (juce::int64 packId, const juce::String& serviceFileName)
 {
-    return "pack-" + juce::String (packId) + "-" + juce::File::createLegalFileName (serviceFileName);
+    return savedFileName ("pack-" + juce::String (packId) + "-", serviceFileName, false);
 }
 
 juce::File findDownloadedSample (juce::int64 sampleId)

@@ -9,12 +9,20 @@ namespace talvoren
     that a changed profile location is always followed. */
 juce::File downloadsFolder();
 
+/** The longest name, in UTF-8 bytes, that a download is saved under: its temporary name (a dot,
+    the name, "-", eight hex digits, ".part" and a number JUCE may add) must still fit the 255
+    bytes that file systems allow a name. */
+inline constexpr int maxSavedFileNameBytes = 230;
+
 /** The name a purchased sample is saved under: the identifier, "-" and the service's file name
-    made legal for the file system (so it can never leave the downloads folder). */
+    made legal for the file system (so it can never leave the downloads folder), without control
+    or text-direction characters and trailing dots or spaces, with ".wav" added when it has no
+    audio extension (so findDownloadedSample finds it), and cut to maxSavedFileNameBytes before
+    its extension. */
 juce::String sampleFileName (juce::int64 sampleId, const juce::String& serviceFileName);
 
 /** The name a purchased pack archive is saved under: "pack-", the identifier, "-" and the
-    service's file name made legal for the file system. */
+    service's file name made legal as for a sample, but given no extension. */
 juce::String packFileName (juce::int64 packId, const juce::String& serviceFileName);
 
 /** The first non-empty audio file of this sample in the downloads folder, or an empty File. */

@@ -19,6 +19,10 @@ juce::File partialFileFor (const juce::File& target)
     return target.getSiblingFile ("." + target.getFileName() + "-" + unique + ".part").getNonexistentSibling (false);
 }
 
+// A download writes its temporary file at least once per chunk, so one left alone this long was
+// left by a process that ended mid-download.
+const juce::RelativeTime stalePartialFileAge = juce::RelativeTime::hours (1);
+
 } // namespace
 
 std::optional<juce::MemoryBlock> readBoundedBody (juce::InputStream& body, juce::int64 maxBytes)
@@ -116,11 +120,12 @@ bool saveThroughTemporaryFile (const juce::URL& fileUrl,
 
     // Declared after the temporary file, so it is closed before that file is deleted.
     auto output = std::make_unique<juce::FileOutputStream> (temporary.getFile(), fileBufferBytes);
-
-    if (output->failedToOpen())
-        output.reset();
-
     status = 0;
+
+    // A folder that takes no file (read-only, full) is found before the file is asked for.
+    if (output->failedToOpen())
+        return false;
+
     auto body = fileUrl.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
                                                .withConnectionTimeoutMs (fileConnectionTimeoutMs)
                                                .withNumRedirectsToFollow (0)
@@ -130,13 +135,22 @@ bool saveThroughTemporaryFile (const juce::URL& fileUrl,
     // A stream that never connected reports no status of its own.
     status = juce::jmax (0, status);
 
-    if (output == nullptr || body == nullptr || status != 200)
+    if (body == nullptr || status != 200)
         return false;
 
     const bool complete = copyCompleteBody (*body, *output, progress);
     output.reset();
 
     return complete && temporary.overwriteTargetFileWithTemporary();
+}
+
+void removeStalePartialFiles (const juce::File& folder)
+{
+    const auto staleBefore = juce::Time::getCurrentTime() - stalePartialFileAge;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".*-*.part"))
+        if (file.getLastModificationTime() < staleBefore)
+            file.deleteFile();
 }
 
 } // namespace talvoren

@@ -34,11 +34,17 @@ bool copyCompleteBody (juce::InputStream& body,
 
 /** Requests the file with a GET (30 s to connect, no redirects followed) and saves it at the
     target through a temporary file beside it, so that the target changes only when the whole
-    body has arrived. status receives the answer's status, 0 when none came. */
+    body has arrived. A temporary file that cannot be opened fails before the request is sent.
+    status receives the answer's status, 0 when none came. */
 bool saveThroughTemporaryFile (const juce::URL& fileUrl,
                                const juce::String& extraHeaders,
                                const juce::File& target,
                                const std::function<void (double)>& progress,
                                int& status);
+
+/** Deletes the temporary files of downloads in the folder that no download has written to for
+    an hour: what a process that ended mid-download left. It touches the disk, so it runs off the
+    message thread. */
+void removeStalePartialFiles (const juce::File& folder);
 
 } // namespace talvoren

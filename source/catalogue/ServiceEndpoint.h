@@ -13,4 +13,10 @@ juce::URL catalogueServiceUrl();
     window tests use it to reach their own local service; an empty URL returns to the build's. */
 void useCatalogueServiceUrl (const juce::URL& origin);
 
+/** The address the update link may open for a release's download address, else an empty URL.
+    Only an https address on the service's own host (any port) passes, and only when its text as
+    the system's opener gets it is printable ASCII without a quote, back-tick, "$" or backslash:
+    the opener may hand it to a shell, and on Windows a path or another scheme starts a program. */
+juce::URL safeUpdateLink (const juce::URL& offered, const juce::URL& serviceOrigin);
+
 } // namespace talvoren

@@ -89,13 +89,18 @@ void TessunAudioProcessorEditor::applyReleaseInfo (const ReleaseInfo& release)
     if (! release.ok)
         return;
 
-    updateLink.setVisible (release.upgradeAvailable);
+    // An address the link may not open shows no link at all.
+    const auto offered = release.downloadUrl.toString (false).isNotEmpty();
+    const auto target = offered ? safeUpdateLink (release.downloadUrl, catalogueServiceUrl()) : catalogueServiceUrl();
+    const auto showLink = release.upgradeAvailable && ! target.isEmpty();
 
-    if (release.upgradeAvailable)
+    updateLink.setVisible (showLink);
+
+    if (showLink)
     {
         updateLink.setButtonText (release.message.isNotEmpty() ? release.message
                                                                : juce::String ("New version available. Please Upgrade!"));
-        updateLink.setURL (release.downloadUrl.toString (false).isNotEmpty() ? release.downloadUrl : catalogueServiceUrl());
+        updateLink.setURL (target);
         updateLink.setTooltip ("Talvoren Tessun " + release.latestVersion + " is available");
     }
 

@@ -3,6 +3,9 @@
 #include <TessunBinaryData.h>
 
 #include "catalogue/CredentialStore.h"
+#include "catalogue/DownloadsFolder.h"
+#include "catalogue/FileSaving.h"
+#include "ui/BackgroundJob.h"
 #include "ui/lookandfeel/ComponentFlags.h"
 #include "ui/lookandfeel/ControlStyles.h"
 #include "ui/lookandfeel/ThemeColours.h"
@@ -58,7 +61,8 @@ TessunAudioProcessorEditor::TessunAudioProcessorEditor (TessunAudioProcessor& p)
     styleLabel (accountLabel, 14.0f, ThemeColours::white, false);
     resized();
 
-    // The jobs start in this order: account, activity report, release check, filters, search.
+    // The jobs start in this order: account, activity report, release check, filters, search,
+    // and the removal of the temporary files that a host ending mid-download left.
     refreshAccount();
     startTimer (33);
     reportActivity ("open");
@@ -66,6 +70,7 @@ TessunAudioProcessorEditor::TessunAudioProcessorEditor (TessunAudioProcessor& p)
     updateBpmControls();
     loadFilterOptions();
     beginSearch (1);
+    backgroundJobs::launch ([] { removeStalePartialFiles (downloadsFolder()); });
 }
 
 TessunAudioProcessorEditor::~TessunAudioProcessorEditor()

@@ -104,7 +104,7 @@ TEST_F (SampleDownloadTest, TheServiceFileNameIsMadeLegal)
 
     for (const auto& c : { Case { "a/b?.wav", "1001-ab.wav" },
                            Case { "../../escape.wav", "1001-....escape.wav" },
-                           Case { "", "1001-" } })
+                           Case { "", "1001-.wav" } })
     {
         SCOPED_TRACE (c.serviceName);
         downloadsFolder().deleteRecursively();
@@ -121,8 +121,62 @@ TEST_F (SampleDownloadTest, TheServiceFileNameIsMadeLegal)
         EXPECT_EQ (downloadedNames(), juce::StringArray (c.savedName));
     }
 
-    // Saved without an extension, so it never counts as downloaded.
-    EXPECT_EQ (findDownloadedSample (sampleId), juce::File());
+    // Saved with an audio extension, so it counts as downloaded.
+    EXPECT_EQ (findDownloadedSample (sampleId), downloadsFolder().getChildFile ("1001-.wav"));
+}
+
+// Whatever the service names the file, it is saved, and saved where the lookup finds it: the
+// row becomes draggable and the next click does not buy it again.
+TEST_F (SampleDownloadTest, EveryServiceNameIsSavedWhereTheLookupFindsIt)
+{
+    own (sampleId);
+    const auto wide = juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) 0x97f3), 80);
+
+    for (const auto& serviceName : { juce::String ("kick"), juce::String ("kick.exe"), wide + ".wav", wide,
+                                     "take" + juce::String::charToString ((juce::juce_wchar) 0x202e) + "vaw.exe" })
+    {
+        SCOPED_TRACE (serviceName.toStdString());
+        downloadsFolder().deleteRecursively();
+        auto answer = std::make_unique<juce::DynamicObject>();
+        answer->setProperty ("filename", serviceName);
+        auto purchase = fault (samplePath(), "POST", json (R"({"status": 200, "body": "json"})"));
+        purchase.getDynamicObject()->setProperty ("json", juce::var (answer.release()));
+        ASSERT_TRUE (service->setFault (purchase));
+
+        auto result = client.downloadSampleFile (sampleId, {});
+
+        ASSERT_TRUE (result.ok) << result.error;
+        EXPECT_EQ (findDownloadedSample (sampleId), result.file);
+        EXPECT_EQ (downloadedNames(), juce::StringArray (result.file.getFileName()));
+    }
+}
+
+// A folder that takes no file is found before the file is asked for: the purchase stands, the
+// service sees no file request. /proc takes no new file, whoever asks, root included.
+TEST_F (SampleDownloadTest, AFolderThatTakesNoFileSendsNoFileRequest)
+{
+    ASSERT_TRUE (downloadsFolder().getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (juce::File ("/proc").createSymbolicLink (downloadsFolder(), true));
+    ASSERT_TRUE (downloadsFolder().isDirectory());
+
+    auto sample = client.downloadSampleFile (sampleId, recordProgress());
+
+    EXPECT_FALSE (sample.ok);
+    EXPECT_TRUE (sample.purchased);
+    EXPECT_EQ (sample.status, 0);
+    EXPECT_EQ (sample.error, sampleSavingText);
+    EXPECT_EQ (countRequests (samplePath(), "POST"), 1);
+    EXPECT_EQ (countRequests (samplePath(), "GET"), 0) << "the file was asked for";
+    EXPECT_TRUE (progress.empty());
+
+    auto pack = client.downloadPackArchive (packId, client.quotePack (packId).credits, {});
+
+    EXPECT_FALSE (pack.ok);
+    EXPECT_TRUE (pack.purchased);
+    EXPECT_EQ (pack.status, 0);
+    EXPECT_EQ (pack.error, "Pack purchased, but saving failed. Retry for no extra credits.");
+    EXPECT_EQ (countRequests (packPath(), "POST"), 1);
+    EXPECT_EQ (countRequests (packPath(), "GET"), 1) << "only the quote: the file was asked for";
 }
 
 TEST_F (SampleDownloadTest, AFailedPurchaseSendsNoFileRequest)

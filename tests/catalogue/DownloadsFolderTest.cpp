@@ -41,8 +41,8 @@ TEST_F (DownloadsFolderTest, NamesAreLegalAndStayInsideTheFolder)
         { "Kick: Hard.wav", "123-Kick Hard.wav", "pack-123-Kick Hard.wav" },
         { "a/b?.wav", "123-ab.wav", "pack-123-ab.wav" },
         { "../../escape.wav", "123-....escape.wav", "pack-123-....escape.wav" },
-        { "..\\up\\x.zip", "123-..upx.zip", "pack-123-..upx.zip" },
-        { "", "123-", "pack-123-" },
+        { "..\\up\\x.zip", "123-..upx.zip.wav", "pack-123-..upx.zip" },
+        { "", "123-.wav", "pack-123-" },
     };
 
     for (const auto& c : cases)
@@ -57,6 +57,68 @@ TEST_F (DownloadsFolderTest, NamesAreLegalAndStayInsideTheFolder)
     auto longName = sampleFileName (7, juce::String::repeatedString ("x", 200) + ".wav");
     EXPECT_EQ (longName.length(), 2 + 128);
     EXPECT_TRUE (longName.endsWith (".wav"));
+}
+
+juce::String withCharacter (const char* before, juce::juce_wchar c, const char* after)
+{
+    return juce::String (before) + juce::String::charToString (c) + after;
+}
+
+// What the service names a file can neither disguise its type on screen (control and direction
+// characters), end where Windows would cut it (trailing dots and spaces), lack the extension the
+// sample lookup needs, nor be too long for its temporary name.
+TEST_F (DownloadsFolderTest, ServiceNamesAreCleanedAndBounded)
+{
+    struct Case
+    {
+        juce::String serviceName;
+        juce::String sampleName;
+        juce::String packName;
+    };
+
+    const Case cases[] = {
+        { withCharacter ("kick", 0x202e, "vaw.exe"), "123-kickvaw.exe.wav", "pack-123-kickvaw.exe" },
+        { withCharacter ("a", 0x2066, "b") + withCharacter ("", 0x2069, "") + withCharacter ("", 0x200e, "")
+              + withCharacter ("", 0x200f, "") + withCharacter ("", 0x061c, "") + withCharacter ("", 0x202a, ".wav"),
+          "123-ab.wav", "pack-123-ab.wav" },
+        { "a\tb\x01" "c\x7f\x1f.wav", "123-abc.wav", "pack-123-abc.wav" },
+        { withCharacter ("take", 0x0085, ".flac"), "123-take.flac", "pack-123-take.flac" },
+        { "kick.wav. . ", "123-kick.wav", "pack-123-kick.wav" },
+        { "loop", "123-loop.wav", "pack-123-loop" },
+        { "Loop.AIFF", "123-Loop.AIFF", "pack-123-Loop.AIFF" },
+        { "take.mp3", "123-take.mp3", "pack-123-take.mp3" },
+        { "...", "123-.wav", "pack-123-" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.serviceName.toStdString());
+        EXPECT_EQ (sampleFileName (123, c.serviceName), c.sampleName);
+        EXPECT_EQ (packFileName (123, c.serviceName), c.packName);
+        EXPECT_TRUE (put (sampleFileName (123, c.serviceName), "audio").existsAsFile());
+        EXPECT_EQ (findDownloadedSample (123), downloadsFolder().getChildFile (c.sampleName));
+        downloadsFolder().getChildFile (c.sampleName).deleteFile();
+    }
+
+    // Three bytes of UTF-8 a character: too long for a name before it is cut, and the cut keeps
+    // whole characters and the extension.
+    const auto wide = juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) 0x97f3), 120);
+
+    for (const auto& serviceName : { wide + ".wav", wide, wide + "." + wide })
+    {
+        SCOPED_TRACE (serviceName.length());
+
+        for (const auto& name : { sampleFileName (123, serviceName), packFileName (123, serviceName) })
+        {
+            EXPECT_LE ((int) name.getNumBytesAsUTF8(), maxSavedFileNameBytes);
+            EXPECT_TRUE (name.containsChar ((juce::juce_wchar) 0x97f3));
+
+            // The longest temporary name a download of it makes.
+            EXPECT_TRUE (downloadsFolder().getChildFile ("." + name + "-ffffffff_99.part").create().wasOk()) << name;
+        }
+
+        EXPECT_TRUE (sampleFileName (123, serviceName).endsWith (".wav"));
+    }
 }
 
 TEST_F (DownloadsFolderTest, FindsOnlyNonEmptyAudioFilesOfTheSample)

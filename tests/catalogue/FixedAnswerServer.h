@@ -14,9 +14,12 @@ namespace talvoren::testsupport
 class FixedAnswerServer : public juce::Thread
 {
 public:
-    /** Without announceLength the body runs until the connection closes. */
-    FixedAnswerServer (int answerStatus, juce::MemoryBlock answerBody, bool announceLength = true)
-        : juce::Thread ("fixed answer"), status (answerStatus), body (std::move (answerBody)), announce (announceLength)
+    /** Without announceLength the body runs until the connection closes; extraHeadLines (each
+        ending with CR LF) go into every answer's head, a "Location" line for instance. */
+    FixedAnswerServer (int answerStatus, juce::MemoryBlock answerBody, bool announceLength = true,
+                       juce::String extraHeadLines = {})
+        : juce::Thread ("fixed answer"), status (answerStatus), body (std::move (answerBody)), announce (announceLength),
+          extraHead (std::move (extraHeadLines))
     {
         listening = socket.createListener (0, "127.0.0.1");
         startThread();
@@ -53,7 +56,7 @@ private:
             head << "HTTP/1.1 " << status << " Answer\r\nContent-Type: application/octet-stream\r\n";
             if (announce)
                 head << "Content-Length: " << (juce::int64) body.getSize() << "\r\n";
-            head << "Connection: close\r\n\r\n";
+            head << extraHead << "Connection: close\r\n\r\n";
             ++answered;
 
             if (loopbackAnswer::send (*client, head))
@@ -67,6 +70,7 @@ private:
     const int status;
     const juce::MemoryBlock body;
     const bool announce;
+    const juce::String extraHead;
     bool listening = false;
     std::atomic<int> answered { 0 };
 };

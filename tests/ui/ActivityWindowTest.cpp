@@ -201,6 +201,18 @@ protected:
         service->control ("POST", "/__test/release", juce::JSON::parse (json), &status);
         ASSERT_EQ (status, 200);
     }
+
+    void setReleaseDownload (const juce::String& version, const juce::String& downloadUrl)
+    {
+        auto release = std::make_unique<juce::DynamicObject>();
+        release->setProperty ("latest_version", version);
+        release->setProperty ("message", "Tessun " + version);
+        release->setProperty ("download_url", downloadUrl);
+        setRelease (juce::JSON::toString (juce::var (release.release())));
+    }
+
+    /** The service's own host and port under https. */
+    static juce::String secureOrigin() { return "https://127.0.0.1:" + juce::String (service->port()); }
 };
 
 // The link shows for a newer release with its message, address and tooltip; a failed or empty
@@ -215,7 +227,7 @@ TEST_F (UpdateLinkWindowTest, TheLinkFollowsTheReleaseAnswers)
     ASSERT_EQ (requestCount (releasePath), 1);
     EXPECT_EQ (requests (releasePath)[0]["query_string"].toString(), "current_version=0.1.1");
 
-    const auto page = service->origin() + "/downloads/tessun/";
+    const auto page = secureOrigin() + "/downloads/tessun/";
     setRelease (R"({"latest_version": "0.2.0", "message": "Tessun 0.2.0 adds pack previews", "download_url": ")" + page + "\"}");
     checkNow();
     EXPECT_TRUE (link.isVisible());
@@ -255,7 +267,7 @@ TEST_F (UpdateLinkWindowTest, EmptyReleaseFieldsFallBackToTheDefaults)
     auto window = access();
     auto& link = window.updateLink();
 
-    setRelease (R"({"latest_version": "0.2.0", "message": "Tessun 0.2.0", "download_url": "http://127.0.0.1:9/elsewhere/"})");
+    setRelease (R"({"latest_version": "0.2.0", "message": "Tessun 0.2.0", "download_url": "https://127.0.0.1:9/elsewhere/"})");
     checkNow();
     ASSERT_EQ (link.getButtonText(), "Tessun 0.2.0");
 
@@ -271,6 +283,63 @@ TEST_F (UpdateLinkWindowTest, EmptyReleaseFieldsFallBackToTheDefaults)
     checkNow();
     EXPECT_TRUE (link.isVisible());
     EXPECT_EQ (link.getTooltip(), "Talvoren Tessun  is available");
+}
+
+// A download address that is not plain https on the service's own host, or whose text a shell or
+// the system's opener could take for more than an address, gives no link at all.
+TEST_F (UpdateLinkWindowTest, OnlyAPlainHttpsAddressOnTheServiceHostGivesALink)
+{
+    openWindow();
+    auto window = access();
+    auto& link = window.updateLink();
+    const auto own = secureOrigin();
+
+    const juce::String hostile[] = {
+        service->origin() + "/downloads/tessun/",
+        own + "/$(touch tessun-marker)",
+        own + "/`touch tessun-marker`",
+        own + "/a\";touch tessun-marker;\"",
+        own + "/it's",
+        own + "/a\\b",
+        own + "/a b",
+        own + "/a\tb",
+        own + "/a\nb",
+        own + "/a" + juce::String::charToString ((juce::juce_wchar) 0x01) + "b",
+        own + "/caf" + juce::String::charToString ((juce::juce_wchar) 0x00e9),
+        "https://sounds.elsewhere.example/tessun/",
+        "https://127.0.0.1.elsewhere.example/tessun/",
+        "https://127.0.0.1@elsewhere.example/tessun/",
+        "https://127.0.0.1:443@elsewhere.example/",
+        "https:///elsewhere.example/",
+        "file:///usr/bin/xterm",
+        "\\\\elsewhere\\share\\setup.exe",
+        "C:\\Windows\\System32\\calc.exe",
+        "/usr/bin/xterm",
+        "javascript:alert(1)",
+    };
+
+    for (const auto& address : hostile)
+    {
+        SCOPED_TRACE (address.toStdString());
+        setReleaseDownload ("0.2.0", own + "/downloads/tessun/");
+        checkNow();
+        ASSERT_TRUE (link.isVisible());
+
+        setReleaseDownload ("0.3.0", address);
+        checkNow();
+        EXPECT_FALSE (link.isVisible());
+        EXPECT_NE (link.getURL().toString (true), juce::URL (address).toString (true));
+    }
+
+    for (const auto& address : { own + "/downloads/tessun/?channel=stable", juce::String ("https://127.0.0.1/tessun/"),
+                                 juce::String ("HTTPS://127.0.0.1:8443/tessun/0.3.0.exe") })
+    {
+        SCOPED_TRACE (address.toStdString());
+        setReleaseDownload ("0.3.0", address);
+        checkNow();
+        EXPECT_TRUE (link.isVisible());
+        EXPECT_EQ (link.getURL().toString (true), juce::URL (address).toString (true));
+    }
 }
 
 } // namespace talvoren

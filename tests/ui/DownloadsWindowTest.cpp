@@ -208,6 +208,38 @@ protected:
     int expectedReveals = 0;
 };
 
+// Opening the window removes the temporary files that a host ending mid-download left, and
+// nothing else: not the one a download is writing now, nor a saved file.
+TEST_F (DownloadsWindowThreadedTest, OpeningTheWindowRemovesStaleTemporaryFiles)
+{
+    ASSERT_TRUE (downloadsFolder().createDirectory().wasOk());
+    const auto now = juce::Time::getCurrentTime();
+    const auto lastWeek = now - juce::RelativeTime::days (7);
+
+    const auto put = [] (const juce::String& name, juce::Time modified)
+    {
+        auto file = downloadsFolder().getChildFile (name);
+        EXPECT_TRUE (file.replaceWithText ("partial"));
+        EXPECT_TRUE (file.setLastModificationTime (modified));
+        return file;
+    };
+
+    const juce::File stale[] = { put (".1001-kick.wav-3fa2b1c0.part", lastWeek),
+                                 put (".pack-1-drums.zip-ffffffff_2.part", now - juce::RelativeTime::hours (2)) };
+    const juce::File kept[] = { put (".1002-snare.wav-0badf00d.part", now),
+                                put ("1003-hat.wav", lastWeek),
+                                put (".notes.part", lastWeek) };
+
+    openWindow();
+    ASSERT_TRUE (waitForBackgroundJobs());
+
+    for (const auto& file : stale)
+        EXPECT_FALSE (file.exists()) << file.getFileName();
+
+    for (const auto& file : kept)
+        EXPECT_TRUE (file.existsAsFile()) << file.getFileName();
+}
+
 // A sample download with the file's length announced and without: the status line gives way to
 // the painted progress, whose values run from -1 (size unknown) up to at most 0.99 and never
 // back; then the row is owned and draggable, the file is saved and the credits are read again.

@@ -10,6 +10,8 @@
 #include "ui/lookandfeel/ComponentFlags.h"
 #include "ui/lookandfeel/ThemeColours.h"
 
+#include <limits>
+
 namespace talvoren
 {
 using namespace testsupport;
@@ -803,6 +805,35 @@ TEST_F (ResultRowTest, CallbacksCarryTheirRecords)
     click (quiet->openParentPackButton);
     click (quiet->publisherLink);
     EXPECT_TRUE (quiet->publisherLink.isVisible() && quiet->openParentPackButton.isVisible());
+}
+
+// A pack whose identifier is 0 or less offers no way in: no Open button, no title or artwork
+// link, and a click where they would be opens nothing.
+TEST_F (ResultRowTest, APackWithoutAValidIdentifierCannotBeOpened)
+{
+    for (const auto id : { juce::int64 (0), juce::int64 (-1), std::numeric_limits<juce::int64>::min() })
+    {
+        SCOPED_TRACE (id);
+        int opened = 0;
+        ResultRow r (pack (id, "P"), [] (ResultRow*) {}, [] (ResultRow*, double) {}, [] (ResultRow*, int) {},
+                     [&opened] (const Sound&) { ++opened; }, [] (const Sound&) {}, nullptr);
+        r.setSize (920, 62);
+
+        EXPECT_FALSE (r.downloadButton.isVisible()) << "an Open button";
+        EXPECT_FALSE (r.openPackButton.isVisible()) << "a title link";
+        EXPECT_FALSE (r.openParentPackButton.isVisible()) << "an artwork link";
+        EXPECT_TRUE (r.fullPackButton.isVisible());
+
+        for (auto* button : { static_cast<juce::Button*> (&r.downloadButton), static_cast<juce::Button*> (&r.openPackButton),
+                              static_cast<juce::Button*> (&r.openParentPackButton) })
+        {
+            click (*button);
+            button->triggerClick();
+        }
+
+        pumpFor (50);
+        EXPECT_EQ (opened, 0);
+    }
 }
 
 // Artwork already in the cache makes the row's job end almost as soon as it starts: page after

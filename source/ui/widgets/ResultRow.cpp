@@ -171,6 +171,10 @@ void ResultRow::setupSampleChildren (std::function<void (const Sound&)> onDownlo
 
 void ResultRow::setupPackChildren (std::function<void (const Sound&)> onDownload)
 {
+    // A pack without a valid identifier cannot be opened: a search inside it would name no pack
+    // and list the whole catalogue.
+    const auto opens = sound.id > 0;
+    downloadButton.setVisible (opens);
     downloadButton.setButtonText ("Open");
     downloadButton.setColour (juce::TextButton::buttonColourId, ThemeColours::panel.brighter (0.08f));
     downloadButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
@@ -178,18 +182,19 @@ void ResultRow::setupPackChildren (std::function<void (const Sound&)> onDownload
     downloadButton.setTooltip ("Browse sounds in this pack");
     downloadButton.onClick = [this]
     {
-        if (onOpenPack)
+        if (onOpenPack && sound.id > 0)
             onOpenPack (sound);
     };
 
-    addAndMakeVisible (openPackButton);
+    addChildComponent (openPackButton);
+    openPackButton.setVisible (opens);
     openPackButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
     openPackButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
     openPackButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     openPackButton.setTooltip ("Open " + sound.title);
     openPackButton.onClick = [this]
     {
-        if (onOpenPack)
+        if (onOpenPack && sound.id > 0)
             onOpenPack (sound);
     };
 
