@@ -9,6 +9,10 @@ namespace talvoren
     that a changed profile location is always followed. */
 juce::File downloadsFolder();
 
+/** Creates the folder and any missing parents. A folder that exists afterwards is success, also
+    when another instance created it, or one of its parents, at the same moment. */
+juce::Result createFolderIfMissing (const juce::File& folder);
+
 /** The name a purchased sample is saved under: the identifier, "-" and the service's file name
     made legal for the file system (so it can never leave the downloads folder). */
 juce::String sampleFileName (juce::int64 sampleId, const juce::String& serviceFileName);
