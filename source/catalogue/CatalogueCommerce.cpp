@@ -53,7 +53,7 @@ DownloadResult CatalogueClient::downloadSampleFile (juce::int64 sampleId, std::f
 
     const auto folder = downloadsFolder();
 
-    if (folder.createDirectory().failed())
+    if (createFolderIfMissing (folder).failed())
     {
         result.error = sampleFolderFailed;
         return result;
@@ -104,7 +104,7 @@ DownloadResult CatalogueClient::downloadPackArchive (juce::int64 packId, int cre
 
     const auto folder = downloadsFolder();
 
-    if (folder.createDirectory().failed())
+    if (createFolderIfMissing (folder).failed())
     {
         result.error = packFolderFailed;
         return result;

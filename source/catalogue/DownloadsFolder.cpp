@@ -130,7 +130,44 @@ juce::File firstNonEmptyMatch (const juce::String& wildcard, const char* extensi
 
     return {};
 }
+
+// The folders of the path, from the folder itself up, that are not folders yet.
+int missingFolderLevels (juce::File folder)
+{
+    int missing = 0;
+
+    while (! folder.isDirectory() && folder.getParentDirectory() != folder)
+    {
+        ++missing;
+        folder = folder.getParentDirectory();
+    }
+
+    return missing;
+}
 } // namespace
+
+juce::Result createFolderIfMissing (const juce::File& folder)
+{
+    // JUCE checks each folder of the path and then makes it, so a folder that someone else makes
+    // in between fails the call. Such a failure still leaves a folder more on the path: another
+    // attempt goes on from there. A failure that makes no folder appear is a real one.
+    auto missing = missingFolderLevels (folder);
+
+    for (;;)
+    {
+        const auto result = folder.createDirectory();
+
+        if (result.wasOk() || folder.isDirectory())
+            return juce::Result::ok();
+
+        const auto stillMissing = missingFolderLevels (folder);
+
+        if (stillMissing >= missing)
+            return result;
+
+        missing = stillMissing;
+    }
+}
 
 juce::File downloadsFolder()
 {

@@ -14,6 +14,10 @@ juce::File downloadsFolder();
     bytes that file systems allow a name. */
 inline constexpr int maxSavedFileNameBytes = 230;
 
+/** Creates the folder and any missing parents. A folder that exists afterwards is success, also
+    when another instance created it, or one of its parents, at the same moment. */
+juce::Result createFolderIfMissing (const juce::File& folder);
+
 /** The name a purchased sample is saved under: the identifier, "-" and the service's file name
     made legal for the file system (so it can never leave the downloads folder), without control
     or text-direction characters and trailing dots or spaces, with ".wav" added when it has no

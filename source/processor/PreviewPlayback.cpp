@@ -65,7 +65,20 @@ namespace
     {
         return clip != nullptr ? (double) clip->audio.getNumSamples() : 0.0;
     }
+
+    /** The playback state a block works on: read when it begins, written back when it ends. */
+    struct BlockState
+    {
+        double position = 0.0;
+        bool playing = false;
+        bool active = false;
+        bool waiting = false;
+        double nextStartBeat = 0.0;
+        bool hostWasPlaying = false;
+    };
 }
+
+std::atomic<void (*)()> TessunAudioProcessor::blockWriteBackHook { nullptr };
 
 void TessunAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -93,35 +106,50 @@ void TessunAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (numSamples <= 0)
         return;
 
+    // The block works on its own copy of the playback state and writes it back at its end,
+    // unless a command has changed the state meanwhile (see PlaybackCommandGate).
+    const auto commandsAtStart = playbackCommands.blockBegins();
+    BlockState state;
+    state.position = playPosition.load();
+    state.playing = previewPlaying.load();
+    state.active = previewActive.load();
+    state.waiting = waitingForStart.load();
+    state.nextStartBeat = nextStartBeat.load();
+    state.hostWasPlaying = host.isPlaying;
+
+    // A block that does not write back leaves the host's previous state too, so that a transport
+    // edge it saw is seen again by the next block, on top of the command's state.
+    const bool wasPlaying = hostWasPlaying.load();
+    const bool sync = tempoSync.load();
+    const int mode = repeatMode.load();
+
     // Our own reference keeps the clip alive for the block even when another thread replaces it.
     const auto clip = std::atomic_load (&playbackClip);
-    const bool wasPlaying = hostWasPlaying.exchange (host.isPlaying);
     const bool isOneShot = clip != nullptr && clip->isOneShot;
     const bool isLoop = clip != nullptr && clip->isLoop;
+    const bool repeats = isOneShot && mode != noRepeatMode;
 
     // Transport edges: a host stop pauses the preview, a host start restarts it.
-    if (tempoSync.load() && host.available)
+    if (sync && host.available)
     {
         if (wasPlaying && ! host.isPlaying)
         {
-            previewPlaying = false;
-            waitingForStart = false;
+            state.playing = false;
+            state.waiting = false;
         }
-        else if (host.isPlaying && ! wasPlaying && previewActive.load())
+        else if (host.isPlaying && ! wasPlaying && state.active)
         {
-            const int mode = repeatMode.load();
-
-            if (isOneShot && mode != noRepeatMode)
+            if (repeats)
             {
-                nextStartBeat = nextGridBeat (host.ppq, mode);
-                waitingForStart = true;
-                previewPlaying = false;
+                state.nextStartBeat = nextGridBeat (host.ppq, mode);
+                state.waiting = true;
+                state.playing = false;
             }
             else
             {
-                playPosition = 0.0;
-                waitingForStart = false;
-                previewPlaying = true;
+                state.position = 0.0;
+                state.waiting = false;
+                state.playing = true;
             }
         }
     }
@@ -139,8 +167,7 @@ void TessunAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     // A loop follows the host's position in every block, so host loop jumps and relocations
     // keep it in phase.
-    const bool phaseLocked = isLoop && ! isOneShot
-                             && previewActive.load() && tempoSync.load()
+    const bool phaseLocked = isLoop && ! isOneShot && state.active && sync
                              && host.isPlaying && host.ppqValid
                              && std::isfinite (host.bpm) && host.bpm > 0.0
                              && std::isfinite (beatsLength) && beatsLength > 0.0;
@@ -152,9 +179,9 @@ void TessunAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         if (phase < 0.0)
             phase += beatsLength;
 
-        playPosition = length * phase / beatsLength;
-        waitingForStart = false;
-        previewPlaying = true;
+        state.position = length * phase / beatsLength;
+        state.waiting = false;
+        state.playing = true;
     }
 
     const double outputRate = juce::jmax (outputSampleRate.load(), 1.0);
@@ -163,115 +190,128 @@ void TessunAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     int retriggerIndex = -1;
     int startIndex = -1;
 
-    const int modeNow = repeatMode.load();
-
-    if (isOneShot && modeNow != noRepeatMode && previewActive.load() && tempoSync.load()
-        && host.isPlaying && host.bpm > 0.0)
+    if (repeats && state.active && sync && host.isPlaying && host.bpm > 0.0)
     {
-        double pointBeat = nextStartBeat.load();
+        double pointBeat = state.nextStartBeat;
 
         // A point more than a sample in the past was skipped by a jump forward.
         if (pointBeat < host.ppq - beatsPerSample)
-            pointBeat = nextGridBeat (host.ppq, modeNow);
+            pointBeat = nextGridBeat (host.ppq, mode);
 
-        nextStartBeat = pointBeat;
-        waitingForStart = true;
+        state.nextStartBeat = pointBeat;
+        state.waiting = true;
 
         if (pointBeat <= blockEndBeat)
         {
             retriggerIndex = sampleIndexInBlock ((pointBeat - host.ppq) / beatsPerSample, numSamples);
-            nextStartBeat = pointBeat + gridLength (modeNow);
+            state.nextStartBeat = pointBeat + gridLength (mode);
         }
     }
-    else if (waitingForStart.load() && host.isPlaying && host.bpm > 0.0
-             && nextStartBeat.load() <= blockEndBeat)
+    else if (state.waiting && host.isPlaying && host.bpm > 0.0 && state.nextStartBeat <= blockEndBeat)
     {
-        startIndex = sampleIndexInBlock ((nextStartBeat.load() - host.ppq) / beatsPerSample, numSamples);
-        playPosition = 0.0;
-        waitingForStart = false;
-        previewPlaying = true;
+        startIndex = sampleIndexInBlock ((state.nextStartBeat - host.ppq) / beatsPerSample, numSamples);
+        state.position = 0.0;
+        state.waiting = false;
+        state.playing = true;
     }
 
-    if (! (previewPlaying.load() || retriggerIndex >= 0) || length < 1.0)
-        return;
-
-    const int clipSamples = clip->audio.getNumSamples();
-    const int clipChannels = clip->audio.getNumChannels();
-    const int outputChannels = buffer.getNumChannels();
-    const float* const* in = clip->audio.getArrayOfReadPointers();
-    float* const* out = buffer.getArrayOfWritePointers();
-
-    const double increment = phaseLocked ? length / beatsLength * host.bpm / (outputRate * 60.0)
-                                         : clip->sampleRate / outputRate;
-    double pos = playPosition.load();
-
-    // An absurd host tempo (around 1e304 BPM) overflows the increment to infinity, and the
-    // position would then turn to NaN and index outside the clip: such a block stays silent.
-    // From a finite position at or above 0 a finite increment always stays inside the clip,
-    // as the end of the clip wraps or ends it.
-    if (! std::isfinite (increment) || ! std::isfinite (pos) || pos < 0.0)
-        return;
-    bool playing = previewPlaying.load();
-    const int firstSample = startIndex >= 0 ? startIndex : (playing ? 0 : retriggerIndex);
-    const float gainStep = gainEnd - gainStart;
-
-    for (int j = firstSample; j < numSamples; ++j)
+    const auto render = [&]
     {
-        if (j == retriggerIndex)
+        if (! (state.playing || retriggerIndex >= 0) || length < 1.0)
+            return;
+
+        const int clipSamples = clip->audio.getNumSamples();
+        const int clipChannels = clip->audio.getNumChannels();
+        const int outputChannels = buffer.getNumChannels();
+        const float* const* in = clip->audio.getArrayOfReadPointers();
+        float* const* out = buffer.getArrayOfWritePointers();
+
+        const double increment = phaseLocked ? length / beatsLength * host.bpm / (outputRate * 60.0)
+                                             : clip->sampleRate / outputRate;
+        double pos = state.position;
+
+        // An absurd host tempo (around 1e304 BPM) overflows the increment to infinity, and the
+        // position would then turn to NaN and index outside the clip: such a block stays silent.
+        // From a finite position at or above 0 a finite increment always stays inside the clip,
+        // as the end of the clip wraps or ends it.
+        if (! std::isfinite (increment) || ! std::isfinite (pos) || pos < 0.0)
+            return;
+
+        bool playing = state.playing;
+        const int firstSample = startIndex >= 0 ? startIndex : (playing ? 0 : retriggerIndex);
+        const float gainStep = gainEnd - gainStart;
+        const bool followsHost = sync && host.available;
+        const bool freeRepeat = repeats && ! (followsHost && host.isPlaying);
+
+        for (int j = firstSample; j < numSamples; ++j)
         {
-            // A hit restarts the clip even while the previous one still sounds.
-            pos = 0.0;
-            playing = true;
-        }
-
-        if (! playing)
-            continue;
-
-        if (std::trunc (pos) >= length)
-        {
-            const int mode = repeatMode.load();
-            const bool repeats = isOneShot && mode != noRepeatMode;
-            const bool followsHost = tempoSync.load() && host.available;
-            const bool freeRepeat = repeats && ! (followsHost && host.isPlaying);
-
-            if ((isLoop || freeRepeat) && previewActive.load())
+            if (j == retriggerIndex)
             {
-                pos = std::fmod (pos, length);
+                // A hit restarts the clip even while the previous one still sounds.
+                pos = 0.0;
+                playing = true;
             }
-            else
-            {
-                // The clip has ended: a one-shot on the grid waits for its next point.
-                if (followsHost && repeats && previewActive.load())
-                    waitingForStart = true;
-                else
-                    previewActive = false;
 
-                pos = length;
-                playing = false;
+            if (! playing)
                 continue;
+
+            if (std::trunc (pos) >= length)
+            {
+                if ((isLoop || freeRepeat) && state.active)
+                {
+                    pos = std::fmod (pos, length);
+                }
+                else
+                {
+                    // The clip has ended: a one-shot on the grid waits for its next point.
+                    if (followsHost && repeats && state.active)
+                        state.waiting = true;
+                    else
+                        state.active = false;
+
+                    pos = length;
+                    playing = false;
+                    continue;
+                }
             }
+
+            const int i0 = (int) pos;
+            int i1 = i0 + 1;
+
+            if (i1 >= clipSamples)
+                i1 = isLoop ? 0 : clipSamples - 1;
+
+            const float frac = (float) (pos - (double) i0);
+            const float gain = gainStart + gainStep * (float) (j + 1) / (float) numSamples;
+
+            for (int k = 0; k < outputChannels; ++k)
+            {
+                const float* s = in[juce::jmin (k, clipChannels - 1)];
+                out[k][j] += (s[i0] + (s[i1] - s[i0]) * frac) * gain;
+            }
+
+            pos += increment;
         }
 
-        const int i0 = (int) pos;
-        int i1 = i0 + 1;
+        state.position = pos;
+        state.playing = playing;
+    };
 
-        if (i1 >= clipSamples)
-            i1 = isLoop ? 0 : clipSamples - 1;
+    render();
 
-        const float frac = (float) (pos - (double) i0);
-        const float gain = gainStart + gainStep * (float) (j + 1) / (float) numSamples;
+    if (auto* hook = blockWriteBackHook.load())
+        hook();
 
-        for (int k = 0; k < outputChannels; ++k)
-        {
-            const float* s = in[juce::jmin (k, clipChannels - 1)];
-            out[k][j] += (s[i0] + (s[i1] - s[i0]) * frac) * gain;
-        }
-
-        pos += increment;
+    if (playbackCommands.beginWriteBack (commandsAtStart))
+    {
+        playPosition = state.position;
+        previewPlaying = state.playing;
+        previewActive = state.active;
+        waitingForStart = state.waiting;
+        nextStartBeat = state.nextStartBeat;
+        hostWasPlaying = state.hostWasPlaying;
+        playbackCommands.endWriteBack();
     }
-
-    playPosition = pos;
-    previewPlaying = playing;
 }
 
 void TessunAudioProcessor::startPreview()
@@ -280,6 +320,8 @@ void TessunAudioProcessor::startPreview()
 
     if (clip == nullptr)
         return;
+
+    const PlaybackCommandGate::Command command (playbackCommands);
 
     if (playPosition.load() >= clipLength (clip.get()))
         playPosition = 0.0;
@@ -314,11 +356,13 @@ void TessunAudioProcessor::seekPreview (double fraction)
 
     // A position that is not a number would poison the audio thread's indexing.
     const double clamped = std::isnan (fraction) ? 0.0 : juce::jlimit (0.0, 1.0, fraction);
+    const PlaybackCommandGate::Command command (playbackCommands);
     playPosition = clipLength (clip.get()) * clamped;
 }
 
 void TessunAudioProcessor::stopPreview()
 {
+    const PlaybackCommandGate::Command command (playbackCommands);
     previewPlaying = false;
     previewActive = false;
     waitingForStart = false;
@@ -327,6 +371,7 @@ void TessunAudioProcessor::stopPreview()
 
 void TessunAudioProcessor::pausePreview()
 {
+    const PlaybackCommandGate::Command command (playbackCommands);
     previewPlaying = false;
     previewActive = false;
     waitingForStart = false;
@@ -334,6 +379,7 @@ void TessunAudioProcessor::pausePreview()
 
 void TessunAudioProcessor::clearPreview()
 {
+    const PlaybackCommandGate::Command command (playbackCommands);
     previewPlaying = false;
     previewActive = false;
     waitingForStart = false;
@@ -361,6 +407,7 @@ void TessunAudioProcessor::setRepeatMode (int mode)
     if (mode == noRepeatMode)
     {
         // A pending grid start is dropped; a hit that sounds plays to its end.
+        const PlaybackCommandGate::Command command (playbackCommands);
         waitingForStart = false;
 
         if (! previewPlaying.load())
@@ -374,6 +421,7 @@ void TessunAudioProcessor::setRepeatMode (int mode)
     if (clip != nullptr && clip->isOneShot && previewActive.load() && tempoSync.load()
         && hostIsPlaying.load())
     {
+        const PlaybackCommandGate::Command command (playbackCommands);
         nextStartBeat = nextGridBeat (hostPpqPosition.load(), mode);
         playPosition = 0.0;
         previewPlaying = false;
@@ -383,6 +431,7 @@ void TessunAudioProcessor::setRepeatMode (int mode)
 
 void TessunAudioProcessor::setTempoSync (bool on)
 {
+    const PlaybackCommandGate::Command command (playbackCommands);
     tempoSync = on;
     waitingForStart = false;
 }

@@ -90,6 +90,7 @@ bool TessunAudioProcessor::setPreview (PreparedPreview prepared)
     if (prepared.source == nullptr || prepared.playback == nullptr)
         return false;
 
+    const PlaybackCommandGate::Command command (playbackCommands);
     previewPlaying = false;
     previewActive = false;
     waitingForStart = false;
@@ -133,6 +134,7 @@ bool TessunAudioProcessor::renderPreview (double hostTempo)
     if (requestedPitch != semitones || std::atomic_load (&sourceClip) != source)
         return false;
 
+    const PlaybackCommandGate::Command command (playbackCommands);
     const double progress = getPreviewProgress();
     const auto newLength = clip->audio.getNumSamples();
     std::atomic_store (&playbackClip, std::move (clip));

@@ -52,6 +52,7 @@ void TessunAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void TessunAudioProcessor::releaseResources()
 {
+    const PlaybackCommandGate::Command command (playbackCommands);
     previewPlaying = false;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "HostTransport.h"
+#include "PlaybackCommandGate.h"
 
 namespace talvoren
 {
@@ -107,6 +108,7 @@ private:
     std::atomic<double> nextStartBeat { 0.0 };
     std::atomic<bool> tempoSync { true };
     std::atomic<int> repeatMode { 0 };
+    PlaybackCommandGate playbackCommands;   // every change of the playback state outside the callback
     std::atomic<double> renderedBpm { 0.0 };
     std::atomic<int> requestedPitch { 0 };
     std::atomic<int> renderedPitch { 0 };
@@ -119,6 +121,11 @@ private:
     // Tests only: when set, renderPreview calls it between a rendering and its commit test, with
     // the render lock held, so that a test can act while a render is known to be under way.
     static std::atomic<void (*)()> renderCommitHook;
+
+    // Tests only: when set, the audio callback calls it after it has read and played the block's
+    // playback state and before it writes that state back, so that a test can make a command
+    // while a block is under way.
+    static std::atomic<void (*)()> blockWriteBackHook;
 
     friend class TessunAudioProcessorEditor;        // the window reads and resets the preview state
     friend struct TessunAudioProcessorTestAccess;   // lets tests read the playback state

@@ -9,6 +9,7 @@
 #include "ui/lookandfeel/ComponentFlags.h"
 #include "ui/lookandfeel/ControlStyles.h"
 #include "ui/lookandfeel/ThemeColours.h"
+#include "ui/widgets/MenuClosing.h"
 #include "ui/widgets/PackConfirmation.h"
 #include "ui/widgets/ResultRow.h"
 #include "ui/widgets/SignInPanel.h"
@@ -81,8 +82,8 @@ TessunAudioProcessorEditor::~TessunAudioProcessorEditor()
     previewRequestCounter->fetch_add (1);
     processor.clearPreview();
 
-    // Menus and the tempo pop-up are not the window's children: close them with it.
-    juce::PopupMenu::dismissAllActiveMenus();
+    // The window's menus and its tempo pop-up go with it; other instances keep theirs open.
+    closeMenusInside (*getTopLevelComponent());
     closeBpmPopup();
 
     setLookAndFeel (nullptr);

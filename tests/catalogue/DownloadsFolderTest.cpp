@@ -3,6 +3,9 @@
 #include "DownloadsTestHome.h"
 #include "catalogue/DownloadsFolder.h"
 
+#include <atomic>
+#include <thread>
+
 namespace talvoren
 {
 namespace
@@ -159,6 +162,54 @@ TEST_F (DownloadsFolderTest, FoldersAndMissingPathsAreNotFiles)
     EXPECT_TRUE (isExistingNonFolder (put ("1-a.wav", "x")));
     EXPECT_FALSE (isExistingNonFolder (downloadsFolder()));
     EXPECT_FALSE (isExistingNonFolder (downloadsFolder().getChildFile ("missing.wav")));
+}
+
+// Two instances whose first downloads start together both make the folder and its parents:
+// whichever loses the race to make a folder finds it made, which is success.
+TEST (FolderMakingThreaded, TwoMakingTheDownloadsFolderAtOnceBothSucceed)
+{
+    const auto root = testsupport::createUniqueTemporaryFolder ("tessun-folders");
+
+    for (int round = 0; round < 300; ++round)
+    {
+        SCOPED_TRACE (testing::Message() << "round " << round);
+        const auto folder = root.getChildFile (juce::String (round)).getChildFile ("Downloads/Talvoren Sounds");
+        std::atomic<int> ready { 0 };
+        juce::Result results[] = { juce::Result::fail ("not run"), juce::Result::fail ("not run") };
+
+        const auto create = [&] (int index)
+        {
+            ++ready;
+
+            while (ready.load() < 2)
+                std::this_thread::yield();
+
+            results[index] = createFolderIfMissing (folder);
+        };
+
+        std::thread first (create, 0), second (create, 1);
+        first.join();
+        second.join();
+
+        ASSERT_TRUE (results[0].wasOk()) << results[0].getErrorMessage();
+        ASSERT_TRUE (results[1].wasOk()) << results[1].getErrorMessage();
+        ASSERT_TRUE (folder.isDirectory());
+    }
+
+    root.deleteRecursively();
+}
+
+TEST (FolderMaking, AFileInTheWayIsStillAFailure)
+{
+    const auto root = testsupport::createUniqueTemporaryFolder ("tessun-folders");
+    ASSERT_TRUE (root.getChildFile ("Downloads").replaceWithText ("in the way"));
+
+    EXPECT_TRUE (createFolderIfMissing (root.getChildFile ("Downloads/Talvoren Sounds")).failed());
+    EXPECT_TRUE (createFolderIfMissing (root.getChildFile ("Downloads")).failed());
+    EXPECT_TRUE (createFolderIfMissing (root.getChildFile ("Made/Here")).wasOk());
+    EXPECT_TRUE (root.getChildFile ("Made/Here").isDirectory());
+
+    root.deleteRecursively();
 }
 
 } // namespace

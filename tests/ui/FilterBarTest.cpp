@@ -841,6 +841,71 @@ TEST_F (FilterBarTest, AChoiceMenuListsTheOptionsWithTheirTicksWithPointerOnWind
     waitForMenuToClose();
 }
 
+// Two instances' windows: closing one closes its own menu and leaves the other's open.
+TEST_F (FilterBarTest, ClosingAWindowLeavesAnotherInstancesMenuOpenWithPointerOnWindow)
+{
+    serveVocabulary (smallVocabulary());
+    // The second instance; its window goes as a host's wrapper closes it, whatever the outcome.
+    struct Instance
+    {
+        TessunAudioProcessor processor;
+        std::unique_ptr<TessunAudioProcessorEditor> editor { dynamic_cast<TessunAudioProcessorEditor*> (processor.createEditorIfNeeded()) };
+
+        ~Instance()
+        {
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+    } instance;
+
+    ASSERT_NE (instance.editor, nullptr);
+    auto& other = instance.editor;
+    EditorTestAccess otherWindow (*other);
+    ASSERT_TRUE (pumpUntil ([&] { return otherWindow.filterOptions().ok && ! otherWindow.searchInFlight(); }));
+
+    // The pointer rests in the other window's bottom-left corner, where no control is and which
+    // the first window does not cover; so the other window keeps the focus, and with it the
+    // menus, while the first one closes.
+    const juce::Point<int> restingPoint (12, 704);
+    ASSERT_TRUE (showOnDesktopWithFocus (*other, { 0, 0 }, restingPoint));
+    const auto pointerToOther = [&]
+    {
+        juce::Desktop::setMousePosition (other->localPointToGlobal (restingPoint));
+        return pumpUntil ([&] { return other->getPeer() != nullptr && other->getPeer()->isFocused(); });
+    };
+
+    otherWindow.genreFilter().showChoices();
+    ASSERT_TRUE (pumpUntil ([&] { return openMenuIn (*other) != nullptr; })) << "the menu never opened";
+    const juce::Component::SafePointer<juce::Component> otherMenu (openMenuIn (*other));
+
+    // The first window closes without a menu of its own open, and then with one.
+    for (const bool withOwnMenu : { false, true })
+    {
+        SCOPED_TRACE (withOwnMenu ? "with its own menu open" : "without a menu of its own");
+        openWithVocabulary();
+        ASSERT_TRUE (showOnDesktopWithFocus (*editor, { 600, 450 }, { 968, 704 }));
+        juce::Component::SafePointer<juce::Component> ownMenu;
+
+        if (withOwnMenu)
+        {
+            access().instrumentFilter().showChoices();
+            ASSERT_TRUE (pumpUntil ([&] { return openMenuIn (*editor) != nullptr; })) << "the menu never opened";
+            ownMenu = openMenuIn (*editor);
+        }
+
+        ASSERT_TRUE (pointerToOther()) << "the other window never got the focus back";
+        ASSERT_EQ (openMenuIn (*other), otherMenu.getComponent());
+        closeWindow();
+        EXPECT_TRUE (pumpUntil ([&] { return ownMenu == nullptr; })) << "the closed window's menu is left over";
+        pumpFor (200);
+        ASSERT_NE (otherMenu, nullptr) << "the other window's menu was closed";
+        EXPECT_EQ (openMenuIn (*other), otherMenu.getComponent()) << "the other window's menu was hidden";
+    }
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (pumpUntil ([&] { return otherMenu == nullptr; }));
+}
+
 TEST_F (FilterBarTest, AnActiveTypeBoxShowsTheDoubleRingInsteadOfTheChevron)
 {
     auto window = openWithVocabulary();

@@ -10,12 +10,13 @@ namespace talvoren
 {
 
 /** Reads the processor's private playback state that has no public reader: the armed beat,
-    the active flag and the position. */
+    the active flag and the position; and sets the hook inside the audio callback. */
 struct TessunAudioProcessorTestAccess
 {
     static double nextStartBeat (const TessunAudioProcessor& p)   { return p.nextStartBeat.load(); }
     static bool isActive (const TessunAudioProcessor& p)          { return p.previewActive.load(); }
     static double playPosition (const TessunAudioProcessor& p)    { return p.playPosition.load(); }
+    static void setBlockWriteBackHook (void (*hook)())            { TessunAudioProcessor::blockWriteBackHook = hook; }
 };
 
 namespace playback_test
