@@ -1,6 +1,7 @@
 #include "CatalogueClient.h"
 #include "CatalogueJson.h"
 #include "FileSaving.h"
+#include "RequestStreams.h"
 
 namespace talvoren
 {
@@ -47,7 +48,7 @@ juce::var performRequest (const juce::URL& url,
                        .withStatusCode (&status)
                        .withExtraHeaders (extraHeaders);
 
-    auto stream = url.createInputStream (options);
+    auto stream = openRequestStream (url, options);
     if (stream == nullptr)
     {
         error = catalogueTexts::unableToConnect;

@@ -1,5 +1,6 @@
 #include "CatalogueClient.h"
 #include "CatalogueJson.h"
+#include "RequestStreams.h"
 
 namespace talvoren
 {
@@ -43,7 +44,7 @@ void CatalogueClient::postActivity (const juce::var& report) const
                              .withNumRedirectsToFollow (0)
                              .withExtraHeaders (authorizationHeader() + "\r\nContent-Type: application/json\r\n");
 
-    auto stream = url.createInputStream (options);
+    auto stream = openRequestStream (url, options);
     stream.reset();
 }
 } // namespace talvoren

@@ -1,4 +1,5 @@
 #include "FileSaving.h"
+#include "RequestStreams.h"
 
 #include <memory>
 
@@ -126,11 +127,11 @@ bool saveThroughTemporaryFile (const juce::URL& fileUrl,
     if (output->failedToOpen())
         return false;
 
-    auto body = fileUrl.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                               .withConnectionTimeoutMs (fileConnectionTimeoutMs)
-                                               .withNumRedirectsToFollow (0)
-                                               .withStatusCode (&status)
-                                               .withExtraHeaders (extraHeaders));
+    auto body = openRequestStream (fileUrl, juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                .withConnectionTimeoutMs (fileConnectionTimeoutMs)
+                                                .withNumRedirectsToFollow (0)
+                                                .withStatusCode (&status)
+                                                .withExtraHeaders (extraHeaders));
 
     // A stream that never connected reports no status of its own.
     status = juce::jmax (0, status);

@@ -4,6 +4,7 @@
 #include "ImageDecodingCheck.h"
 #include "ImageHeader.h"
 #include "MediaCacheDetail.h"
+#include "RequestStreams.h"
 
 #include <atomic>
 #include <map>
@@ -33,6 +34,20 @@ struct ImageCache
 
     juce::CriticalSection imageCacheLock;
     std::map<juce::String, juce::Image> imageCache;
+    juce::int64 imageCacheBytes = 0;  // only under imageCacheLock
+};
+
+// A fetch under way, and what the fetches of the same key that wait for it receive.
+struct FetchInFlight
+{
+    juce::WaitableEvent done { true };
+    juce::Image result;
+};
+
+struct FetchesInFlight
+{
+    juce::CriticalSection lock;
+    std::map<juce::String, std::shared_ptr<FetchInFlight>> fetches;
 };
 
 struct AudioCache
@@ -51,6 +66,12 @@ ImageCache& images()
 {
     static ImageCache cache;
     return cache;
+}
+
+FetchesInFlight& imageFetchesInFlight()
+{
+    static FetchesInFlight fetches;
+    return fetches;
 }
 
 AudioCache& audio()
@@ -74,11 +95,11 @@ struct AudioDownloadSlot
 std::unique_ptr<juce::InputStream> openMedia (const juce::URL& url, int timeoutMs, const char* accept, int& status)
 {
     status = 0;
-    return url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                      .withConnectionTimeoutMs (timeoutMs)
-                                      .withNumRedirectsToFollow (mediaRedirectsToFollow)
-                                      .withStatusCode (&status)
-                                      .withExtraHeaders (accept));
+    return openRequestStream (url, juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                       .withConnectionTimeoutMs (timeoutMs)
+                                       .withNumRedirectsToFollow (mediaRedirectsToFollow)
+                                       .withStatusCode (&status)
+                                       .withExtraHeaders (accept));
 }
 
 bool isSuccess (int status)
@@ -108,13 +129,107 @@ juce::Image findImage (const juce::String& key)
 
 void storeImage (const juce::String& key, const juce::Image& image)
 {
+    const auto size = imageBytes (image);
+
+    if (size > maxCachedImageBytes)
+        return;
+
     auto& cache = images();
     const juce::ScopedLock lock (cache.imageCacheLock);
 
-    if (cache.imageCache.size() >= maxCachedImages)
+    if (cache.imageCache.count (key) != 0)
+        return;
+
+    while (! cache.imageCache.empty()
+           && (cache.imageCache.size() >= maxCachedImages || cache.imageCacheBytes + size > maxCachedImageBytes))
+    {
+        cache.imageCacheBytes -= imageBytes (cache.imageCache.begin()->second);
         cache.imageCache.erase (cache.imageCache.begin());
+    }
 
     cache.imageCache.emplace (key, image);
+    cache.imageCacheBytes += size;
+}
+
+juce::int64 cachedImageBytes()
+{
+    auto& cache = images();
+    const juce::ScopedLock lock (cache.imageCacheLock);
+    return cache.imageCacheBytes;
+}
+
+juce::int64 imageBytes (const juce::Image& image)
+{
+    if (! image.isValid())
+        return 0;
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    return (juce::int64) pixels.lineStride * image.getHeight();
+}
+
+juce::Image scaledToDrawnSquare (const juce::Image& image, int drawnSide)
+{
+    if (drawnSide <= 0 || ! image.isValid())
+        return image;
+
+    const auto side = juce::jmin (image.getWidth(), image.getHeight());
+    const auto square = juce::Rectangle<int> (side, side).withCentre (image.getBounds().getCentre());
+    const auto target = juce::jmin (side, drawnSide);
+
+    // A clipped image shares the whole image's pixels; a copy lets those go.
+    auto scaled = image.getClippedImage (square).createCopy();
+
+    // Halving first averages every pixel into the result, where one step from a large cover to
+    // a small square would skip most of them.
+    while (scaled.getWidth() / 2 >= target)
+        scaled = scaled.rescaled (scaled.getWidth() / 2, scaled.getHeight() / 2, juce::Graphics::highResamplingQuality);
+
+    if (scaled.getWidth() != target)
+        scaled = scaled.rescaled (target, target, juce::Graphics::highResamplingQuality);
+
+    return scaled;
+}
+
+juce::Image fetchImageOnce (const juce::String& key, const std::function<juce::Image()>& fetch)
+{
+    auto& inFlight = imageFetchesInFlight();
+    std::shared_ptr<FetchInFlight> own, other;
+
+    {
+        const juce::ScopedLock lock (inFlight.lock);
+
+        if (auto found = inFlight.fetches.find (key); found != inFlight.fetches.end())
+            other = found->second;
+        else
+            inFlight.fetches.emplace (key, own = std::make_shared<FetchInFlight>());
+    }
+
+    if (other != nullptr)
+    {
+        other->done.wait();
+        return other->result;
+    }
+
+    // The waiting fetches hear of the end on every way out, an exception included.
+    struct Finish
+    {
+        ~Finish()
+        {
+            {
+                const juce::ScopedLock lock (fetches.lock);
+                fetches.fetches.erase (key);
+            }
+
+            fetch.done.signal();
+        }
+
+        FetchesInFlight& fetches;
+        const juce::String& key;
+        FetchInFlight& fetch;
+    } finish { inFlight, key, *own };
+
+    own->result = fetch();
+    return own->result;
 }
 
 std::optional<juce::MemoryBlock> readImageBody (juce::InputStream& body)
@@ -285,6 +400,7 @@ void clearCachesForTesting()
         auto& cache = images();
         const juce::ScopedLock lock (cache.imageCacheLock);
         cache.imageCache.clear();
+        cache.imageCacheBytes = 0;
     }
 
     auto& cache = audio();
@@ -295,36 +411,52 @@ void clearCachesForTesting()
 
 } // namespace media_cache_detail
 
-juce::Image fetchImage (const juce::URL& url)
+juce::Image fetchImage (const juce::URL& url, int drawnSide)
 {
     using namespace media_cache_detail;
 
     if (url.toString (false).isEmpty())
         return {};
 
-    const auto key = url.toString (true);
+    // The URL alone names the whole image; each drawn side has an entry of its own.
+    const auto key = url.toString (true) + (drawnSide > 0 ? " @" + juce::String (drawnSide) : juce::String());
 
     if (auto cached = findImage (key); cached.isValid())
         return cached;
 
-    int status = 0;
-    auto stream = openMedia (url, imageConnectionTimeoutMs, "Accept: image/*\r\n", status);
+    return fetchImageOnce (key, [&]() -> juce::Image
+    {
+        // Another fetch may have cached it just before this one began.
+        if (auto cached = findImage (key); cached.isValid())
+            return cached;
 
-    if (stream == nullptr || ! isSuccess (status))
-        return {};
+        int status = 0;
+        auto stream = openMedia (url, imageConnectionTimeoutMs, "Accept: image/*\r\n", status);
 
-    const auto body = readImageBody (*stream);
-    stream.reset();
+        if (stream == nullptr || ! isSuccess (status))
+            return {};
 
-    if (! body.has_value())
-        return {};
+        auto body = readImageBody (*stream);
+        stream.reset();
 
-    auto image = decodeArtwork (*body);
+        if (! body.has_value())
+            return {};
 
-    if (image.isValid())
-        storeImage (key, image);
+        try
+        {
+            auto image = scaledToDrawnSquare (decodeArtwork (*body), drawnSide);
+            body.reset();
 
-    return image;
+            if (image.isValid())
+                storeImage (key, image);
+
+            return image;
+        }
+        catch (const std::bad_alloc&)
+        {
+            return {};
+        }
+    });
 }
 
 std::shared_ptr<juce::MemoryBlock> fetchAudio (const juce::URL& url, const std::function<bool()>& isCancelled)

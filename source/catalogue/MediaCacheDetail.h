@@ -14,6 +14,7 @@ namespace talvoren::media_cache_detail
 {
 
 constexpr size_t maxCachedImages = 256;
+constexpr juce::int64 maxCachedImageBytes = 8 * 1024 * 1024;
 constexpr juce::int64 maxArtworkSide = 4096;
 constexpr juce::int64 maxImageBodyBytes = 16 * 1024 * 1024;
 constexpr juce::int64 maxCachedAudioBytes = 64 * 1024 * 1024;
@@ -22,12 +23,25 @@ constexpr int maxAudioDownloads = 3;
 /** The cached image for the key, or a null image. */
 juce::Image findImage (const juce::String& key);
 
-/** Caches an image as a fetch does: when full, the entry with the smallest key goes first; an
-    entry already held under the key stays. */
+/** Caches an image as a fetch does: while it is full (maxCachedImages entries, or no room for
+    the image's pixels within maxCachedImageBytes), the entry with the smallest key goes first; an
+    entry already held under the key stays. An image larger than the whole bound is not cached. */
 void storeImage (const juce::String& key, const juce::Image& image);
 
-/** The keys of the image cache in order. */
+/** The keys of the image cache in order, and the sum of their pixel bytes. */
 std::vector<juce::String> cachedImageKeys();
+juce::int64 cachedImageBytes();
+
+/** The bytes an image's pixels take. */
+juce::int64 imageBytes (const juce::Image& image);
+
+/** The centre square of the image scaled down to drawnSide pixels (never up), as a copy of its
+    own; the image itself when drawnSide is 0 or below. */
+juce::Image scaledToDrawnSquare (const juce::Image& image, int drawnSide);
+
+/** Fetches of one key that run at once share one result: the first runs `fetch`, the others
+    wait for its result. */
+juce::Image fetchImageOnce (const juce::String& key, const std::function<juce::Image()>& fetch);
 
 /** Reads an artwork body: nothing when it announces or holds more than maxImageBodyBytes. */
 std::optional<juce::MemoryBlock> readImageBody (juce::InputStream& body);

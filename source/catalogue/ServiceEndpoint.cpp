@@ -29,6 +29,27 @@ bool isInertAddressText (const juce::String& text)
 
     return true;
 }
+
+// A build whose own service is on the loopback (the tests', the demo's) takes another loopback
+// origin from the environment: the hosting tests load the bundle, which they cannot reach
+// otherwise, and each test runs its own service on a port of its own. Any other build, and any
+// other value, keeps the build's origin.
+juce::String environmentOrigin()
+{
+    const juce::String loopback ("http://127.0.0.1:");
+
+    if (! juce::String (TESSUN_SERVICE_URL).startsWith (loopback))
+        return {};
+
+    const auto origin = juce::SystemStats::getEnvironmentVariable ("TESSUN_TEST_SERVICE_ORIGIN", {});
+    const auto port = origin.fromFirstOccurrenceOf (loopback, false, false);
+
+    if (! origin.startsWith (loopback) || port.isEmpty() || port.length() > 5
+        || ! port.containsOnly ("0123456789") || port.getIntValue() < 1 || port.getIntValue() > 65535)
+        return {};
+
+    return origin;
+}
 } // namespace
 
 juce::URL safeUpdateLink (const juce::URL& offered, const juce::URL& serviceOrigin)
@@ -58,7 +79,12 @@ juce::URL safeUpdateLink (const juce::URL& offered, const juce::URL& serviceOrig
 juce::URL catalogueServiceUrl()
 {
     const juce::ScopedLock lock (endpointLock());
-    return juce::URL (endpointOverride().isNotEmpty() ? endpointOverride() : juce::String (TESSUN_SERVICE_URL));
+
+    if (endpointOverride().isNotEmpty())
+        return juce::URL (endpointOverride());
+
+    const auto fromEnvironment = environmentOrigin();
+    return juce::URL (fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (TESSUN_SERVICE_URL));
 }
 
 void useCatalogueServiceUrl (const juce::URL& origin)

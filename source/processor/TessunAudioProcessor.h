@@ -7,6 +7,7 @@
 
 #include "HostTransport.h"
 #include "PlaybackCommandGate.h"
+#include "ui/ModuleJobs.h"
 
 namespace talvoren
 {
@@ -93,6 +94,8 @@ public:
     static constexpr double renderTempoStep = 0.1 - 1.0e-9;
 
 private:
+    // First, so that it goes last, once everything else has stopped: see ModuleJobsGuard.
+    ModuleJobsGuard moduleJobs;
     std::atomic<double> hostBpm { 120.0 };
     std::atomic<double> hostPpqPosition { 0.0 };
     std::atomic<bool> hostIsPlaying { false };

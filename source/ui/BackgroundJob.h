@@ -3,7 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -24,30 +26,71 @@ namespace backgroundJobs
         return count;
     }
 
-    /** Starts `body` on a new thread; the count above covers its whole run. */
+    /** A job's body, of any callable type. */
+    struct Job
+    {
+        virtual ~Job() = default;
+        virtual void run() = 0;
+    };
+
+    template <typename Body>
+    std::unique_ptr<Job> makeJob (Body&& body)
+    {
+        struct Holder : Job
+        {
+            explicit Holder (std::decay_t<Body>&& b) : body (std::move (b)) {}
+            void run() override { body(); }
+            std::decay_t<Body> body;
+        };
+
+        return std::make_unique<Holder> (std::decay_t<Body> (std::forward<Body> (body)));
+    }
+
+    /** Starts the job on a new thread that the process keeps track of until it has ended; the
+        count above covers the job's whole run, its captures' destruction included. False when no
+        thread could be started (the job is then dropped). */
+    bool start (std::unique_ptr<Job> job);
+
+    /** Starts `body` on a new thread, as start() does. */
     template <typename Body>
     void launch (Body&& body)
     {
-        runningCount().fetch_add (1);
-
-        // juce::Thread::launch still holds the new thread's own lock when the thread starts, and
-        // a thread that ends deletes itself: a job that finished at once would free that lock
-        // under the launching thread's feet. So the job waits until launch has returned.
-        auto launched = std::make_shared<juce::WaitableEvent> (true);
-
-        const auto started = juce::Thread::launch ([job = std::forward<Body> (body), launched]() mutable
-        {
-            launched->wait();
-            job();
-            runningCount().fetch_sub (1);
-        });
-
-        launched->signal();
-
-        if (! started)
-            runningCount().fetch_sub (1);
+        start (makeJob (std::forward<Body> (body)));
     }
+
+    /** Waits up to timeoutMs for every job thread to end and joins those that have. True when none
+        is left. Whoever calls it must see to it that no job is started meanwhile. */
+    bool waitForAll (int timeoutMs);
 }
+
+/** Jobs that run in the order they were added, no more than a few at once: each running one
+    takes the next waiting job when it ends. Waiting jobs hold no thread, and count as running
+    (backgroundJobs::runningCount) from the moment they are added. */
+class JobQueue
+{
+public:
+    explicit JobQueue (int maxRunningJobs) : maxRunning (maxRunningJobs) {}
+
+    template <typename Body>
+    void add (Body&& body)
+    {
+        add (backgroundJobs::makeJob (std::forward<Body> (body)));
+    }
+
+    void add (std::unique_ptr<backgroundJobs::Job> job);
+
+    /** The jobs running now (at most maxRunningJobs) and those waiting. */
+    int runningJobs() const;
+    int waitingJobs() const;
+
+private:
+    void runUntilEmpty();
+
+    const int maxRunning;
+    mutable std::mutex lock;
+    std::deque<std::unique_ptr<backgroundJobs::Job>> waiting;
+    int running = 0;
+};
 
 /** What a job's body uses to hand a result back to its owner on the message thread. */
 template <typename Owner>
@@ -91,6 +134,18 @@ template <typename Owner, typename Work, typename Finish>
 void runBackgroundJob (Owner& owner, Work&& work, Finish&& finish)
 {
     runBackgroundJob (owner, [work = std::forward<Work> (work), finish = std::forward<Finish> (finish)] (const JobReply<Owner>& reply) mutable
+    {
+        reply.post (work(), finish);
+    });
+}
+
+/** As above, with the job waiting in the queue for its turn. */
+template <typename Owner, typename Work, typename Finish>
+void runQueuedBackgroundJob (JobQueue& queue, Owner& owner, Work&& work, Finish&& finish)
+{
+    static_assert (std::is_base_of_v<juce::Component, Owner>);
+
+    queue.add ([reply = JobReply<Owner> (owner), work = std::forward<Work> (work), finish = std::forward<Finish> (finish)]() mutable
     {
         reply.post (work(), finish);
     });

@@ -61,6 +61,32 @@ TEST_F (MediaCacheBoundsTest, AnImageAlreadyCachedIsNotReplaced)
     EXPECT_EQ (detail::findImage ("same"), first);
 }
 
+// Twelve images of one mebibyte each: eight fit, from the largest keys; one larger than the whole
+// bound is not kept at all.
+TEST_F (MediaCacheBoundsTest, TheImageCacheHoldsAtMostItsBoundInPixelBytes)
+{
+    ASSERT_EQ (detail::maxCachedImageBytes, 8 * mebibyte);
+
+    for (int i = 0; i < 12; ++i)
+    {
+        const juce::Image image (juce::Image::ARGB, 512, 512, true);
+        ASSERT_EQ (detail::imageBytes (image), mebibyte);
+        detail::storeImage ("k" + juce::String (i).paddedLeft ('0', 2), image);
+    }
+
+    auto keys = detail::cachedImageKeys();
+    ASSERT_EQ (keys.size(), 8u);
+    EXPECT_EQ (keys.front(), "k04");
+    EXPECT_EQ (detail::cachedImageBytes(), 8 * mebibyte);
+
+    detail::storeImage ("z", juce::Image (juce::Image::ARGB, 1449, 1449, false));
+    EXPECT_FALSE (detail::findImage ("z").isValid());
+    EXPECT_EQ (detail::cachedImageKeys().size(), 8u);
+
+    detail::clearCachesForTesting();
+    EXPECT_EQ (detail::cachedImageBytes(), 0);
+}
+
 TEST_F (MediaCacheBoundsTest, ExactlyTheLimitIsKeptAndEvictsEverythingElse)
 {
     detail::storeAudio ("a", blockOf (mebibyte));
@@ -207,6 +233,62 @@ juce::MemoryBlock gif()
     return juce::MemoryBlock (bytes, sizeof (bytes));
 }
 
+// What a square drawn with fillDestination shows of an image: its centre square, scaled down to
+// the drawn side and never up. The image's left and right thirds are red, its middle green, so
+// the square cut from a wide image is green at its centre and red at no edge.
+TEST (ArtworkDecoding, ImagesAreCutToTheirCentreSquareAndScaledDownToTheDrawnSide)
+{
+    struct Case
+    {
+        const char* name;
+        int width, height, drawnSide;
+        int expectedSide;
+    };
+
+    const Case cases[] = {
+        { "a large square cover", 3000, 3000, 84, 84 },
+        { "the largest cover", 4096, 4096, 84, 84 },
+        { "a wide cover", 3000, 1000, 84, 84 },
+        { "a tall cover", 500, 2000, 84, 84 },
+        { "a small cover is not enlarged", 60, 60, 84, 60 },
+        { "a small wide cover is only cut", 90, 30, 84, 30 },
+        { "no drawn side keeps it whole", 300, 100, 0, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Image image (juce::Image::RGB, c.width, c.height, false);
+        {
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::red);
+            g.setColour (juce::Colours::lime);
+            const auto side = juce::jmin (c.width, c.height);
+            g.fillRect (juce::Rectangle<int> (side, side).withCentre (image.getBounds().getCentre()));
+        }
+
+        const auto scaled = detail::scaledToDrawnSquare (image, c.drawnSide);
+
+        if (c.expectedSide < 0)
+        {
+            EXPECT_EQ (scaled, image);
+            continue;
+        }
+
+        ASSERT_EQ (scaled.getWidth(), c.expectedSide);
+        ASSERT_EQ (scaled.getHeight(), c.expectedSide);
+        EXPECT_LE (detail::imageBytes (scaled), (juce::int64) c.expectedSide * c.expectedSide * 4);
+
+        for (auto point : { juce::Point<int> (0, 0), { c.expectedSide / 2, c.expectedSide / 2 },
+                            { c.expectedSide - 1, c.expectedSide - 1 }, { 0, c.expectedSide - 1 } })
+        {
+            const auto pixel = scaled.getPixelAt (point.x, point.y);
+            EXPECT_GT (pixel.getGreen(), 200) << point.toString();
+            EXPECT_LT (pixel.getRed(), 60) << point.toString();
+        }
+    }
+}
+
 // JUCE's readers allocate whatever size a header claims; when that cannot be had, its PNG reader
 // writes through a null buffer. Built on the system's PNG and JPEG libraries they crash on any
 // error those report, and its GIF reader writes past its tables on damaged pixel data. Headers
@@ -318,6 +400,63 @@ TEST_F (MediaFetchTest, AnImageIsDownloadedOnceAndThenServedFromTheCache)
     ASSERT_EQ (requests.size(), 1);
     EXPECT_EQ (testsupport::LocalService::pairValues (requests[0]["headers"], "Accept"), juce::StringArray ("image/*"));
     EXPECT_EQ (detail::cachedImageKeys(), std::vector<juce::String> { url (path).toString (true) });
+}
+
+// A row's artwork is kept at the side the row draws it: the service's 160 x 160 cover as 84 x 84,
+// under a key of its own.
+TEST_F (MediaFetchTest, AnImageFetchedForADrawnSideIsKeptAtThatSide)
+{
+    const juce::String path = "/media/artwork/pack-1.png";
+
+    const auto image = fetchImage (url (path), 84);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 84);
+    EXPECT_EQ (image.getHeight(), 84);
+    EXPECT_EQ (fetchImage (url (path), 84), image);
+    EXPECT_EQ (detail::cachedImageKeys(), std::vector<juce::String> { url (path).toString (true) + " @84" });
+    EXPECT_EQ (detail::cachedImageBytes(), detail::imageBytes (image));
+    EXPECT_EQ (requestCount (path), 1);
+}
+
+// Rows that share one URL and ask for it at once: one request, one decoded image for all.
+TEST_F (MediaFetchTest, FetchesOfOneImageAtOnceShareOneRequest)
+{
+    const juce::String path = "/media/artwork/pack-4.jpg";
+    ASSERT_TRUE (setFault (path, R"({"delay_ms": 400})"));
+
+    constexpr int rows = 8;
+    std::vector<juce::Image> images (rows);
+    std::vector<std::thread> threads;
+
+    for (int i = 0; i < rows; ++i)
+        threads.emplace_back ([&, i] { images[(size_t) i] = fetchImage (url (path), 84); });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (requestCount (path), 1);
+
+    for (const auto& image : images)
+    {
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image, images.front()) << "the same decoded image";
+    }
+
+    // A failure is shared as well, and not kept: the next fetch asks again.
+    ASSERT_TRUE (service->reset());
+    ASSERT_TRUE (setFault ("/media/artwork/pack-5.jpg", R"({"delay_ms": 400, "status": 404})"));
+    threads.clear();
+
+    for (int i = 0; i < rows; ++i)
+        threads.emplace_back ([&, i] { images[(size_t) i] = fetchImage (url ("/media/artwork/pack-5.jpg"), 84); });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (requestCount ("/media/artwork/pack-5.jpg"), 1);
+    EXPECT_TRUE (std::none_of (images.begin(), images.end(), [] (const auto& image) { return image.isValid(); }));
+    EXPECT_FALSE (fetchImage (url ("/media/artwork/pack-5.jpg"), 84).isValid());
+    EXPECT_EQ (requestCount ("/media/artwork/pack-5.jpg"), 2);
 }
 
 TEST_F (MediaFetchTest, AFetchIntoAFullCacheEvictsTheSmallestKey)

@@ -880,6 +880,45 @@ TEST_F (ResultRowThreadedTest, CachedArtworkReachesEveryRowPageAfterPage)
     EXPECT_EQ (requestCount ("/media/artwork/pack-2.png"), 1) << "later pages found the image in the cache";
 }
 
+// A long list of rows whose artwork is slow to come: a few fetches run at once, each on a thread
+// of its own, and the rest wait for their turn without one; rows that have gone by their turn
+// fetch nothing.
+TEST_F (ResultRowThreadedTest, ManyRowsFetchTheirArtworkAFewAtATime)
+{
+    openWindow();
+    ASSERT_TRUE (waitForBackgroundJobs());
+    service->control ("POST", "/__test/requests/clear");
+    ASSERT_TRUE (service->setFault (juce::JSON::parse (R"({"path": "/media/artwork/*", "delay_ms": 300})")));
+
+    const auto threads = [] { return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories); };
+    const auto threadsBefore = threads();
+    std::vector<Sound> many;
+
+    for (int i = 0; i < 300; ++i)
+    {
+        auto s = sample (1001 + i, "Row " + juce::String (i));
+        s.artworkUrl = juce::URL (service->origin() + "/media/artwork/pack-1.png?row=" + juce::String (i));
+        many.push_back (s);
+    }
+
+    showRows (many);
+    int mostThreads = threads();
+
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        mostThreads = juce::jmax (mostThreads, threads());
+        return requestCount ("/media/artwork/*") >= 12;
+    }, 20000));
+
+    EXPECT_LE (mostThreads, threadsBefore + 6) << "four fetches, and room for one or two of the window's own jobs";
+    EXPECT_TRUE (row (0).artworkImage.getImage().isValid());
+    EXPECT_FALSE (row (299).artworkImage.getImage().isValid());
+
+    showRows ({ sample (2001, "Newer") });
+    ASSERT_TRUE (waitForBackgroundJobs());
+    EXPECT_LE (requestCount ("/media/artwork/*"), 20) << "the rows that went fetched nothing";
+}
+
 // The same at its most extreme: jobs with nothing to do end while their launch is still
 // returning; each must have finished with its thread before the thread goes.
 TEST_F (ResultRowThreadedTest, JobsThatEndAtOnceAreSafe)

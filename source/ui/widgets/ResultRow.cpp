@@ -30,6 +30,17 @@ int publisherWidth (const juce::String& publisher)
     return publisher.isEmpty() ? 0 : juce::jlimit (45, 150, 7 * publisher.length() + 8);
 }
 
+// The side of the artwork square; images are kept at twice it, for high-density screens.
+constexpr int artworkSide = 42;
+
+// Artwork fetches running at once in the process; the rest wait for their turn.
+JobQueue& artworkJobs()
+{
+    // Never destroyed: its last job may still be ending while the process exits.
+    static auto* queue = new JobQueue (4);
+    return *queue;
+}
+
 juce::Rectangle<int> centredSquare (juce::Rectangle<int> piece, int size, int top, int height)
 {
     return { piece.getX() + (piece.getWidth() - size) / 2, top + (height - size) / 2, size, size };
@@ -68,6 +79,11 @@ ResultRow::ResultRow (Sound soundToShow,
 
     if (sound.artworkUrl.toString (false).isNotEmpty())
         startArtworkJob();
+}
+
+ResultRow::~ResultRow()
+{
+    artworkWanted->store (false);
 }
 
 void ResultRow::setupCommonChildren (std::function<void (ResultRow*)> onPreview,
@@ -221,9 +237,12 @@ void ResultRow::openParentPack()
 
 void ResultRow::startArtworkJob()
 {
-    runBackgroundJob (*this,
-                      [url = sound.artworkUrl] { return fetchImage (url); },
-                      [] (ResultRow& row, juce::Image image) { row.showArtwork (image); });
+    runQueuedBackgroundJob (artworkJobs(), *this,
+                            [url = sound.artworkUrl, wanted = artworkWanted]
+                            {
+                                return wanted->load() ? fetchImage (url, 2 * artworkSide) : juce::Image();
+                            },
+                            [] (ResultRow& row, juce::Image image) { row.showArtwork (image); });
 }
 
 void ResultRow::showArtwork (const juce::Image& image)
@@ -361,7 +380,7 @@ void ResultRow::resized()
 
     previewButton.setBounds (centredSquare (area.removeFromLeft (34), 30, 8, areaHeight));
     area.removeFromLeft (10);
-    artworkImage.setBounds (centredSquare (area.removeFromLeft (42), 42, 8, areaHeight));
+    artworkImage.setBounds (centredSquare (area.removeFromLeft (artworkSide), artworkSide, 8, areaHeight));
     openParentPackButton.setBounds (artworkImage.getBounds());
     area.removeFromLeft (10);
 

@@ -2,7 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "catalogue/CatalogueRecords.h"
 #include "DownloadDragButton.h"
@@ -29,6 +31,7 @@ public:
                std::function<void (const Sound&)> onOpenPack,
                std::function<void (const Sound&)> onDownload,
                std::function<void (const juce::String&)> onStatus);
+    ~ResultRow() override;
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -75,6 +78,9 @@ public:
     std::function<void (const Sound&)> onOpenPack;
 
 private:
+    // Cleared when the row goes, so that its artwork job, still waiting for its turn, is dropped.
+    std::shared_ptr<std::atomic<bool>> artworkWanted = std::make_shared<std::atomic<bool>> (true);
+
     void setupCommonChildren (std::function<void (ResultRow*)> onPreview,
                               std::function<void (ResultRow*, double)> onSeek);
     void setupSampleChildren (std::function<void (const Sound&)> onDownload,

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace talvoren
+{
+
+/** Opens the URL as juce::URL::createInputStream does (its parameter handling, extra headers,
+    connection time-out, request command, redirects, status and response headers; no progress
+    callback), except that the stream is known from before it connects until it is destroyed, so
+    that cancelOpenRequests() can cut short its connection and every read of it. Null when it
+    does not connect. */
+std::unique_ptr<juce::InputStream> openRequestStream (const juce::URL& url, const juce::URL::InputStreamOptions& options);
+
+/** Cancels every request stream open now, and makes every one opened while it lasts fail at
+    once: a module that is about to go waits for its jobs under it. */
+class RefusedRequestsScope
+{
+public:
+    RefusedRequestsScope();
+    ~RefusedRequestsScope();
+
+    RefusedRequestsScope (const RefusedRequestsScope&) = delete;
+    RefusedRequestsScope& operator= (const RefusedRequestsScope&) = delete;
+};
+
+/** The request streams open in the process now. */
+int openRequestStreams();
+
+} // namespace talvoren
