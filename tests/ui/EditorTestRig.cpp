@@ -67,14 +67,63 @@ void EditorTest::TearDown()
     home.reset();
 }
 
-TessunAudioProcessorEditor& EditorTest::openWindow (bool waitForFirstSearch)
+HostFrame::HostFrame (juce::Component& editorToHold) : editor (editorToHold)
+{
+    setOpaque (true);
+    addAndMakeVisible (editor);
+    editor.setTopLeftPosition (0, 0);
+    setSize (editor.getWidth(), editor.getHeight());
+    addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    setTopLeftPosition (0, 0);
+}
+
+void HostFrame::resized()
+{
+    if (takingRequest)
+        return;
+
+    const juce::ScopedValueSetter<bool> sizing (sizingEditor, true);
+    editor.setBounds (getLocalBounds());
+}
+
+void HostFrame::childBoundsChanged (juce::Component*)
+{
+    if (sizingEditor)
+        return;
+
+    sizeRequests.add (editor.getLocalBounds());
+    const juce::ScopedValueSetter<bool> taking (takingRequest, true);
+    setSize (editor.getWidth(), editor.getHeight());
+}
+
+TessunAudioProcessorEditor& EditorTest::createUnshownWindow()
 {
     closeWindow();
     editor.reset (dynamic_cast<TessunAudioProcessorEditor*> (processor->createEditorIfNeeded()));
+    return *editor;
+}
+
+void EditorTest::showWindow()
+{
+    hostFrame = std::make_unique<HostFrame> (*editor);
+    hostFrame->setVisible (true);
+}
+
+void EditorTest::setHostWindowVisible (bool visible)
+{
+    hostFrame->setVisible (visible);
+}
+
+TessunAudioProcessorEditor& EditorTest::openWindow (bool waitForFirstSearch)
+{
+    createUnshownWindow();
+    showWindow();
+    EXPECT_TRUE (editor->isShowing());
 
     if (waitForFirstSearch)
     {
-        EXPECT_TRUE (pumpUntil ([this] { return ! access().searchInFlight(); })) << "the first search never answered";
+        EXPECT_TRUE (pumpUntil ([this] { return access().windowOpened() && ! access().searchInFlight(); }))
+            << "the first search never answered";
     }
 
     return *editor;
@@ -82,11 +131,12 @@ TessunAudioProcessorEditor& EditorTest::openWindow (bool waitForFirstSearch)
 
 void EditorTest::closeWindow()
 {
-    // As a host's wrapper does before it deletes the window.
+    // As a host's wrapper does: the editor goes while still in the host's window, then the window.
     if (editor != nullptr)
         processor->editorBeingDeleted (editor.get());
 
     editor.reset();
+    hostFrame.reset();
 }
 
 void EditorTest::storeSignedInToken()
