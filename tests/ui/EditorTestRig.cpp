@@ -120,10 +120,12 @@ TessunAudioProcessorEditor& EditorTest::openWindow (bool waitForFirstSearch)
     showWindow();
     EXPECT_TRUE (editor->isShowing());
 
+    // The stored token is read on a job; the opening work starts once it is in.
+    EXPECT_TRUE (pumpUntil ([this] { return access().windowOpened(); })) << "the window never finished opening";
+
     if (waitForFirstSearch)
     {
-        EXPECT_TRUE (pumpUntil ([this] { return access().windowOpened() && ! access().searchInFlight(); }))
-            << "the first search never answered";
+        EXPECT_TRUE (pumpUntil ([this] { return ! access().searchInFlight(); })) << "the first search never answered";
     }
 
     return *editor;

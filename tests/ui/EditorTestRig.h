@@ -185,8 +185,9 @@ protected:
         SetUpTestSuite. */
     static void startService (const juce::StringArray& options = {});
 
-    /** Opens the window (closing any open one first); the first search has been answered when
-        waitForFirstSearch is set. */
+    /** Opens the window (closing any open one first) and shows it; once it returns, the stored
+        token has been read and the opening jobs have started, and the first search has been
+        answered when waitForFirstSearch is set. */
     TessunAudioProcessorEditor& openWindow (bool waitForFirstSearch = true);
     void closeWindow();
 
