@@ -31,10 +31,10 @@ juce::Rectangle<int> TessunAudioProcessorEditor::layoutArea()
     // The nearest size the resize limits allow, by the same constrainer the host's wrapper asks.
     auto allowed = getLocalBounds();
 
-    if (auto* constrainer = getConstrainer())
+    if (auto* limits = getConstrainer())
     {
         auto checked = allowed;
-        constrainer->checkBounds (checked, allowed, {}, false, false, false, false);
+        limits->checkBounds (checked, allowed, {}, false, false, false, false);
         allowed.setSize (checked.getWidth(), checked.getHeight());
     }
 
