@@ -2,6 +2,8 @@
 
 #include "ServiceEndpoint.h"
 
+#include <mutex>
+
 #if JUCE_WINDOWS
  #include <windows.h>
  #include <wincred.h>
@@ -106,9 +108,9 @@ const SecretSchema& tokenSchema()
     return schema;
 }
 
-// The store's calls run on the message thread and block it. A bus that is missing answers at
-// once, but a secret service that was started and never replies (or a prompt left open) would
-// hold the host's window until D-Bus gives up, so each call is cancelled after this long.
+// A bus that is missing answers at once, but a secret service that was started and never replies
+// (or a prompt left open) would hold the calling job until D-Bus gives up, so each call is
+// cancelled after this long.
 constexpr auto secretStoreTimeLimit = std::chrono::seconds (15);
 
 // A cancellable that cancels itself once the time limit passes, unless destroyed first.
@@ -203,18 +205,45 @@ bool deleteCredential (const juce::String& targetName)
 
 #endif
 
+namespace
+{
+std::mutex standInLock;
+std::shared_ptr<const CredentialStoreStandIn> currentStandIn;
+
+std::shared_ptr<const CredentialStoreStandIn> standIn()
+{
+    const std::lock_guard<std::mutex> hold (standInLock);
+    return currentStandIn;
+}
+} // namespace
+
+void useCredentialStoreStandIn (std::shared_ptr<const CredentialStoreStandIn> replacement)
+{
+    const std::lock_guard<std::mutex> hold (standInLock);
+    currentStandIn = std::move (replacement);
+}
+
 juce::String loadStoredToken()
 {
+    if (const auto replacement = standIn(); replacement != nullptr && replacement->load != nullptr)
+        return replacement->load();
+
     return readCredential (credentialTargetName());
 }
 
 bool storeToken (const juce::String& token)
 {
+    if (const auto replacement = standIn(); replacement != nullptr && replacement->store != nullptr)
+        return replacement->store (token);
+
     return writeCredential (credentialTargetName(), token);
 }
 
 bool deleteStoredToken()
 {
+    if (const auto replacement = standIn(); replacement != nullptr && replacement->remove != nullptr)
+        return replacement->remove();
+
     return deleteCredential (credentialTargetName());
 }
 } // namespace talvoren

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <memory>
+
 namespace talvoren
 {
 // The stored sign-in token: one entry per user, so the window opens already signed in.
@@ -14,6 +17,9 @@ extern const char* const credentialUserName;
 // The entry's target name: the product name, "/", and the service's base URL the windows use
 // (catalogueServiceUrl).
 juce::String credentialTargetName();
+
+// The three calls below can each wait for the store up to its time limit (a locked keyring whose
+// prompt nobody answers), so the window makes them on a background job, never on the message thread.
 
 // The stored token, or empty text when there is none or the store cannot be read.
 juce::String loadStoredToken();
@@ -29,4 +35,15 @@ bool deleteStoredToken();
 juce::String readCredential (const juce::String& targetName);
 bool writeCredential (const juce::String& targetName, const juce::String& token);
 bool deleteCredential (const juce::String& targetName);
+
+// Stands in for the store behind loadStoredToken, storeToken and deleteStoredToken, so tests can
+// give the window a store that is slow or never answers. Null puts the real store back.
+struct CredentialStoreStandIn
+{
+    std::function<juce::String()> load;
+    std::function<bool (const juce::String& token)> store;
+    std::function<bool()> remove;
+};
+
+void useCredentialStoreStandIn (std::shared_ptr<const CredentialStoreStandIn> standIn);
 } // namespace talvoren

@@ -95,7 +95,9 @@ void TessunAudioProcessorEditor::finishAuthentication (const SignInResult& resul
     sessionId = juce::Uuid().toString();
     activitySequence = 0;
     reportActivity ("login");
-    storeToken (result.token);
+
+    // The store may be slow to answer; its calls keep their order (a sign-out's delete comes after).
+    storedTokenCalls.add ([token = result.token] { storeToken (token); });
 
     signInPanel = nullptr;
     signInButton.setButtonText ("Sign Out");
@@ -130,7 +132,7 @@ void TessunAudioProcessorEditor::signOut()
     accountCredits = -1;
 
     catalogueClient.clearToken();
-    deleteStoredToken();
+    storedTokenCalls.add ([] { deleteStoredToken(); });
 
     signInButton.setButtonText ("Sign In");
     showStatus ("Signed out.");

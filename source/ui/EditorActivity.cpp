@@ -69,7 +69,8 @@ void TessunAudioProcessorEditor::reportActivity (const juce::String& event)
     report->setProperty ("architecture", "x86_64");
     report->setProperty ("host", juce::String (juce::PluginHostType().getHostDescription()));
 
-    backgroundJobs::launch ([client = catalogueClient, body = juce::var (report)]
+    // One queue per window: "closed" never overtakes "open" on its way to the service.
+    activityReports.add ([client = catalogueClient, body = juce::var (report)]
     {
         client.postActivity (body);
     });

@@ -26,11 +26,50 @@ juce::String accountText (const juce::String& email, int credits, bool withEmail
 }
 } // namespace
 
+juce::Rectangle<int> TessunAudioProcessorEditor::layoutArea()
+{
+    // The nearest size the resize limits allow, by the same constrainer the host's wrapper asks.
+    auto allowed = getLocalBounds();
+
+    if (auto* limits = getConstrainer())
+    {
+        auto checked = allowed;
+        limits->checkBounds (checked, allowed, {}, false, false, false, false);
+        allowed.setSize (checked.getWidth(), checked.getHeight());
+    }
+
+    return allowed;
+}
+
+void TessunAudioProcessorEditor::keepToAllowedSize()
+{
+    if (allowedSizeRequested || layoutArea() == getLocalBounds())
+        return;
+
+    // Some hosts pass window-manager sizes outside the limits. Changing the size while the
+    // host's wrapper is still sizing the editor would not reach the host, so the request is made
+    // from a message: the wrapper then asks the host for the new size.
+    allowedSizeRequested = true;
+
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<TessunAudioProcessorEditor> (this)]
+    {
+        if (auto* editor = safeThis.getComponent())
+        {
+            editor->allowedSizeRequested = false;
+            const auto allowed = editor->layoutArea();
+
+            if (allowed != editor->getLocalBounds())
+                editor->setSize (allowed.getWidth(), allowed.getHeight());
+        }
+    });
+}
+
 void TessunAudioProcessorEditor::resized()
 {
+    keepToAllowedSize();
     updateActiveFilterMarks();
 
-    auto area = getLocalBounds();
+    auto area = layoutArea();
     layoutHeader (area);
     layoutFooter (area);
     layoutBody (area.withTrimmedLeft (24).withTrimmedRight (24).withTrimmedTop (14).withTrimmedBottom (14));
@@ -46,7 +85,7 @@ void TessunAudioProcessorEditor::resized()
 
 void TessunAudioProcessorEditor::layoutHeader (juce::Rectangle<int>& area)
 {
-    const auto width = getWidth();
+    const auto width = area.getWidth();
     auto inner = area.removeFromTop (74).reduced (22, 16);
 
     const auto logoPiece = inner.removeFromLeft (113);
@@ -72,7 +111,7 @@ void TessunAudioProcessorEditor::layoutFooter (juce::Rectangle<int>& area)
 
 void TessunAudioProcessorEditor::layoutBody (juce::Rectangle<int> body)
 {
-    const auto width = getWidth();
+    const auto width = layoutArea().getWidth();
     const auto contentWidth = body.getWidth();
     const auto narrow = width < narrowBreakpoint;
 
@@ -190,7 +229,7 @@ void TessunAudioProcessorEditor::layoutFilterGrid (juce::Rectangle<int>& body, i
     if (count == 0)
         return;
 
-    const auto columns = juce::jmax (1, showFilters ? (packsMode ? 2 : getWidth() < narrowBreakpoint ? 3 : 6) : count);
+    const auto columns = juce::jmax (1, showFilters ? (packsMode ? 2 : layoutArea().getWidth() < narrowBreakpoint ? 3 : 6) : count);
     const auto cellWidth = (contentWidth - 8 * (columns - 1)) / columns;
 
     skip (body, 8);
@@ -239,7 +278,8 @@ void TessunAudioProcessorEditor::paint (juce::Graphics& g)
     g.drawRoundedRectangle (search.getX() + 0.5f, search.getY() + 0.5f, juce::jmax (search.getWidth() - 1.0f, 0.0f),
                             juce::jmax (search.getHeight() - 1.0f, 0.0f), corner, 1.0f);
 
-    const auto width = getWidth(), height = getHeight();
+    const auto laidOut = layoutArea();
+    const auto width = laidOut.getWidth(), height = laidOut.getHeight();
 
     if (width - 20 > 20)
     {

@@ -130,7 +130,10 @@ void TessunAudioProcessorEditor::startFetchedPreview (juce::int64 requestId, dou
     if (processor.setPreview (std::move (prepared)))
     {
         processor.seekPreview (startFraction);
-        processor.startPreview();
+
+        // A preview that arrives while the window is hidden waits, paused, for the user.
+        if (showingWatcher.isShown())
+            processor.startPreview();
 
         if (playingRow != nullptr)
             playingRow->setPreviewState (processor.isPreviewPlaying() || processor.isWaitingForStart(), startFraction);

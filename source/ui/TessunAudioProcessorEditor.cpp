@@ -2,10 +2,6 @@
 
 #include <TessunBinaryData.h>
 
-#include "catalogue/CredentialStore.h"
-#include "catalogue/DownloadsFolder.h"
-#include "catalogue/FileSaving.h"
-#include "ui/BackgroundJob.h"
 #include "ui/lookandfeel/ComponentFlags.h"
 #include "ui/lookandfeel/ControlStyles.h"
 #include "ui/lookandfeel/ThemeColours.h"
@@ -50,28 +46,19 @@ TessunAudioProcessorEditor::TessunAudioProcessorEditor (TessunAudioProcessor& p)
     setupResultList();
     setupFooter();
 
-    const auto storedToken = loadStoredToken();
-
-    if (storedToken.isNotEmpty())
-        catalogueClient.setToken (storedToken);
-
-    signInButton.setButtonText (storedToken.isNotEmpty() ? "Sign Out" : "Sign In");
+    // Signed out until the stored token has been read, once the window is first shown.
+    signInButton.setButtonText ("Sign In");
 
     setSize (980, 720);
     addAndMakeVisible (accountLabel);
     styleLabel (accountLabel, 14.0f, ThemeColours::white, false);
     resized();
 
-    // The jobs start in this order: account, activity report, release check, filters, search,
-    // and the removal of the temporary files that a host ending mid-download left.
-    refreshAccount();
     startTimer (33);
-    reportActivity ("open");
-    checkForUpdate();
     updateBpmControls();
-    loadFilterOptions();
-    beginSearch (1);
-    backgroundJobs::launch ([] { removeStalePartialFiles (downloadsFolder()); });
+
+    // Nothing here reaches the network or the secret store: that starts when the window is shown.
+    showingWatcher.check();
 }
 
 TessunAudioProcessorEditor::~TessunAudioProcessorEditor()
@@ -329,10 +316,13 @@ void TessunAudioProcessorEditor::timerCallback()
             statusLabel.setText (defaultStatusText, juce::dontSendNotification);
     }
 
-    if (now >= nextHeartbeatMs)
+    // Minimising the window tells no component.
+    showingWatcher.check();
+
+    if (windowOpened && now >= nextHeartbeatMs)
         reportActivity ("heartbeat");
 
-    if (now >= nextUpdateCheckMs)
+    if (windowOpened && now >= nextUpdateCheckMs)
         checkForUpdate();
 
     if (downloadProgress != nullptr)

@@ -10,6 +10,8 @@
 #include "catalogue/CatalogueClient.h"
 #include "catalogue/ServiceEndpoint.h"
 #include "processor/TessunAudioProcessor.h"
+#include "ui/SerialJobQueue.h"
+#include "ui/ShowingWatcher.h"
 #include "ui/lookandfeel/TalvorenLookAndFeel.h"
 #include "ui/widgets/ClearFilterButton.h"
 #include "ui/widgets/KeyFilterButton.h"
@@ -28,6 +30,10 @@ template <typename Owner> class JobReply;
 /** The plug-in window: the catalogue browser with its search, filters, result rows, preview
     controls, account and downloads. It lives while the host shows the window; the processor keeps
     the preview and the settings across windows.
+
+    Hosts build editors they never show and hide windows whose editors they keep, so the window's
+    session (the stored token, its network work and the "open" report) starts when the editor is
+    first shown on screen, and a preview pauses whenever it stops being shown (EditorShowing.cpp).
 
     Everything here runs on the message thread. Network, disk-heavy and decoding work runs on
     background jobs (BackgroundJob.h) whose results are dropped once the window has gone or their
@@ -55,7 +61,15 @@ private:
     void setupResultList();
     void setupFooter();
 
+    // Being shown and hidden.
+    void showingChanged (bool shown);
+    void startWindowSession();
+    void finishOpening (juce::int64 generation, const juce::String& storedToken);
+    void pausePreviewWhileHidden();
+
     // Layout and painting.
+    juce::Rectangle<int> layoutArea();
+    void keepToAllowedSize();
     void layoutHeader (juce::Rectangle<int>& area);
     void layoutFooter (juce::Rectangle<int>& area);
     void layoutBody (juce::Rectangle<int> body);
@@ -151,6 +165,11 @@ private:
     juce::TextButton setBpmButton { "Set BPM" };
     juce::String sessionId = juce::Uuid().toString();
     int activitySequence = 0;
+    bool windowSessionStarted = false;   // first shown: the stored token is being read
+    bool windowOpened = false;           // the token has been read and the opening work started
+    bool allowedSizeRequested = false;   // a size outside the limits is being put right
+    SerialJobQueue activityReports;      // the reports reach the service in the order they were made
+    SerialJobQueue storedTokenCalls;     // read, write and delete of the stored token, in order
     double nextHeartbeatMs = 0.0;
     double nextUpdateCheckMs = 0.0;
     TessunAudioProcessor& processor;
@@ -216,6 +235,7 @@ private:
     juce::Slider volumeSlider;
     juce::Label emptyResultsLabel;
     juce::Component::SafePointer<juce::CallOutBox> bpmPopupBox;   // the open tempo pop-up, closed with the window
+    ShowingWatcher showingWatcher { *this, [this] (bool shown) { showingChanged (shown); } };
     juce::TooltipWindow tooltipWindow { this, 350 };
 
     friend struct EditorTestAccess;   // lets the window tests reach the controls and the state

@@ -226,6 +226,49 @@ TEST_F (EditorLayoutTest, RowsAndTheEmptyListInsideTheScrolledContent)
     EXPECT_EQ (window.emptyResultsLabel().getBounds(), Rect (16, 12, 888, 96));
 }
 
+// A window-manager resize can reach the editor outside its limits. The editor lays itself out at
+// the nearest allowed size at once and asks the host for that size, once; a size inside the
+// limits asks for nothing.
+TEST_F (EditorLayoutTest, ASizeOutsideTheLimitsIsLaidOutAndAskedForAtTheNearestAllowedSize)
+{
+    struct SizeCase { int width, height, allowedWidth, allowedHeight; };
+
+    const SizeCase cases[] = {
+        { 1590, 926, 1400, 926 },  { 500, 466, 560, 620 },   { 1500, 1200, 1400, 1000 },
+        { 700, 300, 700, 620 },    { 400, 900, 560, 900 },   { 980, 720, 980, 720 },
+        { 560, 620, 560, 620 },    { 1400, 1000, 1400, 1000 },
+    };
+
+    openWindow();
+    auto window = access();
+    window.stopTimer();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        hostFrame->sizeRequests.clear();
+        hostFrame->hostResizes (c.width, c.height);
+        ASSERT_EQ (editor->getWidth(), c.width) << "the host's wrapper sized the editor";
+
+        // Laid out at the allowed size before the host has answered.
+        EXPECT_EQ (window.signInButton().getRight(), c.allowedWidth - 22);
+        EXPECT_EQ (window.volumeSlider().getBottom(), c.allowedHeight);
+        EXPECT_EQ (window.resultsViewport().getRight(), c.allowedWidth - 24);
+
+        pumpFor (50);
+        const juce::Rectangle<int> allowed (c.allowedWidth, c.allowedHeight);
+
+        if (allowed == juce::Rectangle<int> (c.width, c.height))
+            EXPECT_TRUE (hostFrame->sizeRequests.isEmpty());
+        else
+            EXPECT_EQ (hostFrame->sizeRequests, juce::Array<juce::Rectangle<int>> ({ allowed }));
+
+        EXPECT_EQ (editor->getLocalBounds(), allowed);
+        EXPECT_EQ (hostFrame->getLocalBounds(), allowed) << "the host took the size";
+        EXPECT_EQ (window.volumeSlider().getBottom(), c.allowedHeight);
+    }
+}
+
 TEST_F (EditorLayoutTest, OverlaysCoverTheWholeWindowAtEverySize)
 {
     openWindow();

@@ -67,10 +67,61 @@ void EditorTest::TearDown()
     home.reset();
 }
 
-TessunAudioProcessorEditor& EditorTest::openWindow (bool waitForFirstSearch)
+HostFrame::HostFrame (juce::Component& editorToHold) : editor (editorToHold)
+{
+    setOpaque (true);
+    addAndMakeVisible (editor);
+    editor.setTopLeftPosition (0, 0);
+    setSize (editor.getWidth(), editor.getHeight());
+    addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    setTopLeftPosition (0, 0);
+}
+
+void HostFrame::resized()
+{
+    if (takingRequest)
+        return;
+
+    const juce::ScopedValueSetter<bool> sizing (sizingEditor, true);
+    editor.setBounds (getLocalBounds());
+}
+
+void HostFrame::childBoundsChanged (juce::Component*)
+{
+    if (sizingEditor)
+        return;
+
+    sizeRequests.add (editor.getLocalBounds());
+    const juce::ScopedValueSetter<bool> taking (takingRequest, true);
+    setSize (editor.getWidth(), editor.getHeight());
+}
+
+TessunAudioProcessorEditor& EditorTest::createUnshownWindow()
 {
     closeWindow();
     editor.reset (dynamic_cast<TessunAudioProcessorEditor*> (processor->createEditorIfNeeded()));
+    return *editor;
+}
+
+void EditorTest::showWindow()
+{
+    hostFrame = std::make_unique<HostFrame> (*editor);
+    hostFrame->setVisible (true);
+}
+
+void EditorTest::setHostWindowVisible (bool visible)
+{
+    hostFrame->setVisible (visible);
+}
+
+TessunAudioProcessorEditor& EditorTest::openWindow (bool waitForFirstSearch)
+{
+    createUnshownWindow();
+    showWindow();
+    EXPECT_TRUE (editor->isShowing());
+
+    // The stored token is read on a job; the opening work starts once it is in.
+    EXPECT_TRUE (pumpUntil ([this] { return access().windowOpened(); })) << "the window never finished opening";
 
     if (waitForFirstSearch)
     {
@@ -82,11 +133,12 @@ TessunAudioProcessorEditor& EditorTest::openWindow (bool waitForFirstSearch)
 
 void EditorTest::closeWindow()
 {
-    // As a host's wrapper does before it deletes the window.
+    // As a host's wrapper does: the editor goes while still in the host's window, then the window.
     if (editor != nullptr)
         processor->editorBeingDeleted (editor.get());
 
     editor.reset();
+    hostFrame.reset();
 }
 
 void EditorTest::storeSignedInToken()

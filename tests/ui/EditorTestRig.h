@@ -33,6 +33,8 @@ struct EditorTestAccess
     TESSUN_EDITOR_MEMBER (setBpmButton)
     TESSUN_EDITOR_MEMBER (sessionId)
     TESSUN_EDITOR_MEMBER (activitySequence)
+    TESSUN_EDITOR_MEMBER (windowSessionStarted)
+    TESSUN_EDITOR_MEMBER (windowOpened)
     TESSUN_EDITOR_MEMBER (nextHeartbeatMs)
     TESSUN_EDITOR_MEMBER (nextUpdateCheckMs)
     TESSUN_EDITOR_MEMBER (lookAndFeel)
@@ -145,9 +147,32 @@ juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> posi
 /** Presses and releases the mouse at the centre of a component, through its own handlers. */
 void click (juce::Component& component);
 
+/** Stands in for the host's window and the wrapper component that holds the editor in it: on
+    the desktop at the screen's top left, it gives the editor its own size when the host resizes
+    it, and, as a host that grants every request, takes the size the editor asks for (counted in
+    sizeRequests). While it sizes the editor, the editor's own size changes reach no host. */
+class HostFrame : public juce::Component
+{
+public:
+    explicit HostFrame (juce::Component& editorToHold);
+
+    /** As a host resizing its window (a window-manager drag), after which the wrapper sizes the editor. */
+    void hostResizes (int width, int height) { setSize (width, height); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    void resized() override;
+    void childBoundsChanged (juce::Component*) override;
+
+    juce::Component& editor;
+    juce::Array<juce::Rectangle<int>> sizeRequests;
+
+private:
+    bool sizingEditor = false, takingRequest = false;
+};
+
 /** A window test: the local service for the whole suite (reset before each test), the home
     folder in a temporary folder, and a processor whose windows talk to that service. Windows
-    are made as a host makes them, without putting them on the desktop. */
+    are made as a host makes them and shown in a HostFrame, so they start their work. */
 class EditorTest : public ::testing::Test
 {
 protected:
@@ -160,10 +185,20 @@ protected:
         SetUpTestSuite. */
     static void startService (const juce::StringArray& options = {});
 
-    /** Opens the window (closing any open one first); the first search has been answered when
-        waitForFirstSearch is set. */
+    /** Opens the window (closing any open one first) and shows it; once it returns, the stored
+        token has been read and the opening jobs have started, and the first search has been
+        answered when waitForFirstSearch is set. */
     TessunAudioProcessorEditor& openWindow (bool waitForFirstSearch = true);
     void closeWindow();
+
+    /** Creates the window as a host does that only asks whether there is one: never shown. */
+    TessunAudioProcessorEditor& createUnshownWindow();
+
+    /** Shows the created window in a host frame, as a host opening its window does. */
+    void showWindow();
+
+    /** Hides or shows again the host's window, keeping the editor. */
+    void setHostWindowVisible (bool visible);
 
     EditorTestAccess access() { return EditorTestAccess (*editor); }
 
@@ -178,6 +213,7 @@ protected:
     std::unique_ptr<ScopedTemporaryHome> home;
     std::unique_ptr<TessunAudioProcessor> processor;
     std::unique_ptr<TessunAudioProcessorEditor> editor;
+    std::unique_ptr<HostFrame> hostFrame;
 };
 
 } // namespace testsupport

@@ -960,6 +960,65 @@ TEST_F (PreviewControlsTest, ADragOfAnyRowsFileStopsThePreviewAndTheNextClickLoa
     expectSilent (play (2));
 }
 
+//==================================================================================================
+// The host hides the window and keeps the editor
+
+TEST_F (PreviewControlsTest, HidingTheWindowPausesThePreviewAndShowingItAgainShowsItPaused)
+{
+    auto window = open();
+    auto& clicked = row (3);
+
+    press (clicked.previewButton);
+    settle();
+    const auto playback = Render::playback (*processor);
+    ASSERT_NE (playback, nullptr);
+    play (5);
+    const auto position = Playback::playPosition (*processor);
+    ASSERT_TRUE (processor->isPreviewPlaying());
+
+    setHostWindowVisible (false);
+    EXPECT_FALSE (processor->isPreviewPlaying());
+    EXPECT_FALSE (processor->isWaitingForStart());
+    expectSilent (play (3));
+    EXPECT_DOUBLE_EQ (Playback::playPosition (*processor), position) << "a pause keeps the place";
+
+    setHostWindowVisible (true);
+    window.tick();
+    EXPECT_FALSE (processor->isPreviewPlaying());
+    EXPECT_EQ (window.playingRow(), &clicked);
+    EXPECT_FALSE (clicked.isPlaying);
+    EXPECT_FALSE (clicked.previewButton.playing);
+    EXPECT_EQ (clicked.previewButton.getTitle(), "Play preview");
+    EXPECT_NEAR (clicked.waveformView.progress, position / playback->audio.getNumSamples(), 1.0e-12);
+
+    // The next click resumes where the preview paused.
+    press (clicked.previewButton);
+    EXPECT_TRUE (processor->isPreviewPlaying());
+    expectCarries (play (4), *playback, position);
+}
+
+TEST_F (PreviewControlsTest, APreviewThatArrivesWhileTheWindowIsHiddenWaitsPaused)
+{
+    auto window = open();
+    auto& slow = row (2);
+    ASSERT_TRUE (service->setFault (juce::JSON::parse ("{\"path\": \"" + previewPath (slow) + "\", \"delay_ms\": 400}")));
+
+    press (slow.previewButton);
+    waitUntilRequested (slow);
+    setHostWindowVisible (false);
+    settle();
+
+    EXPECT_NE (Render::playback (*processor), nullptr) << "the preview is loaded";
+    EXPECT_FALSE (processor->isPreviewPlaying());
+    EXPECT_FALSE (processor->isWaitingForStart());
+    expectSilent (play (3));
+
+    setHostWindowVisible (true);
+    window.tick();
+    EXPECT_EQ (window.playingRow(), &slow);
+    EXPECT_FALSE (slow.isPlaying);
+}
+
 // The preview job runs on its own thread while the window closes: it gives up at its next check
 // and nothing of it reaches the processor. Runs in the ThreadSanitizer build too.
 class PreviewJobThreadedTest : public PreviewControlsTest {};

@@ -1,0 +1,192 @@
+// The window's work follows what the user sees: an editor the host builds and releases unshown
+// reads no token and sends nothing; the session starts once, when the editor is first shown; its
+// activity reports reach the service in the order they were made; and a secret store that does
+// not answer holds neither the opening nor sign-in nor sign-out.
+
+#include "AccountTestSupport.h"
+
+#include <mutex>
+
+namespace talvoren
+{
+using namespace testsupport;
+
+namespace
+{
+constexpr const char* activityPath = "/api/v1/tessun/activity/";
+
+/** The real store behind a stand-in that counts its calls. */
+struct CountingStore
+{
+    std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>> (0);
+
+    std::shared_ptr<const CredentialStoreStandIn> standIn() const
+    {
+        auto store = std::make_shared<CredentialStoreStandIn>();
+        store->load = [c = calls] { ++*c; return readCredential (credentialTargetName()); };
+        store->store = [c = calls] (const juce::String& token) { ++*c; return writeCredential (credentialTargetName(), token); };
+        store->remove = [c = calls] { ++*c; return deleteCredential (credentialTargetName()); };
+        return store;
+    }
+};
+
+/** A store whose every call waits until the test lets it answer, as one behind an unlock prompt
+    that nobody answers. It records each call, and whether it came on the message thread. */
+struct UnansweredStore
+{
+    struct Log
+    {
+        std::mutex lock;
+        juce::StringArray calls;
+        int onMessageThread = 0;
+        juce::WaitableEvent answer { true };   // stays signalled once the test lets the store answer
+        juce::String token;
+    };
+
+    std::shared_ptr<Log> log = std::make_shared<Log>();
+
+    std::shared_ptr<const CredentialStoreStandIn> standIn() const
+    {
+        const auto waitAndRecord = [l = log] (const juce::String& call)
+        {
+            {
+                const std::lock_guard<std::mutex> hold (l->lock);
+                l->calls.add (call);
+
+                if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+                    ++l->onMessageThread;
+            }
+
+            // Bounded, so that a window that waits for the store still lets the test end.
+            l->answer.wait (20000);
+        };
+
+        auto store = std::make_shared<CredentialStoreStandIn>();
+        store->load = [l = log, waitAndRecord] { waitAndRecord ("load"); return l->token; };
+        store->store = [waitAndRecord] (const juce::String& token) { waitAndRecord ("store " + token); return true; };
+        store->remove = [waitAndRecord] { waitAndRecord ("remove"); return true; };
+        return store;
+    }
+
+    juce::StringArray calls() const
+    {
+        const std::lock_guard<std::mutex> hold (log->lock);
+        return log->calls;
+    }
+
+    int callsOnMessageThread() const
+    {
+        const std::lock_guard<std::mutex> hold (log->lock);
+        return log->onMessageThread;
+    }
+};
+} // namespace
+
+class WindowLifecycleTest : public EditorTest
+{
+protected:
+    void TearDown() override
+    {
+        EditorTest::TearDown();
+        useCredentialStoreStandIn (nullptr);
+    }
+};
+
+// Hosts create and at once release a view to learn whether there is an editor. Such an editor,
+// signed in by its stored token and with its timer running, never reads the store and sends
+// nothing at all.
+TEST_F (WindowLifecycleTest, AWindowReleasedUnshownReadsNoTokenAndSendsNoRequest)
+{
+    storeSignedInToken();
+    const CountingStore store;
+    useCredentialStoreStandIn (store.standIn());
+
+    createUnshownWindow();
+    EXPECT_FALSE (editor->isShowing());
+
+    for (int i = 0; i < 3; ++i)
+        access().tick();
+
+    pumpFor (300);
+    closeWindow();
+    ASSERT_TRUE (waitForBackgroundJobs());
+
+    EXPECT_EQ (store.calls->load(), 0) << "the stored token was read";
+    EXPECT_EQ (service->requests().size(), 0) << juce::JSON::toString (service->requests());
+    EXPECT_TRUE (activityEvents (*service).isEmpty());
+}
+
+// Shown, hidden, shown again and closed: one session, so the token is read once and the account
+// and the first search are asked for once; "open" and then "closed" arrive in that order even
+// when the service is slow to take "open".
+TEST_F (WindowLifecycleTest, AShownWindowReportsOpenThenClosedInOrderOnce)
+{
+    storeSignedInToken();
+    const CountingStore store;
+    useCredentialStoreStandIn (store.standIn());
+    ASSERT_TRUE (service->setFault (faultJson (R"({"path": "/api/v1/tessun/activity/", "delay_ms": 800, "times": 1})")));
+
+    openWindow();
+    EXPECT_EQ (clientToken (access()), demoToken);
+    setHostWindowVisible (false);
+    setHostWindowVisible (true);
+    access().tick();
+    closeWindow();
+
+    ASSERT_TRUE (pumpUntil ([this] { return activityLog (*service).size() >= 2; })) << "expected two reports";
+    ASSERT_TRUE (waitForBackgroundJobs());
+
+    const auto log = activityLog (*service);
+    ASSERT_EQ (activityEvents (*service), juce::StringArray ("open", "closed"));
+    EXPECT_EQ ((int) log[0]["report"]["sequence"], 1);
+    EXPECT_EQ ((int) log[1]["report"]["sequence"], 2);
+    EXPECT_EQ (requestsOf (*service, activityPath, "POST").size(), 2);
+    EXPECT_EQ (requestsOf (*service, accountPath, "GET").size(), 1);
+    EXPECT_EQ (requestsOf (*service, "/api/v1/samples/search/", "GET").size(), 1);
+    EXPECT_EQ (store.calls->load(), 1) << "one read of the stored token";
+}
+
+class StoredTokenJobThreadedTest : public WindowLifecycleTest {};
+
+// While the store keeps every call waiting, the window opens (signed out, its first search
+// answered), a sign-in completes and a sign-out too; the calls reach the store later, in the
+// order they were made, none of them on the message thread, and the token the late read finds
+// does not sign the window in again after the sign-out.
+TEST_F (StoredTokenJobThreadedTest, AStoreThatDoesNotAnswerHoldsNeitherOpeningNorSignInNorSignOut)
+{
+    storeSignedInToken();   // the account the sign-in uses
+    const UnansweredStore store;
+    store.log->token = demoToken;
+    useCredentialStoreStandIn (store.standIn());
+
+    createUnshownWindow();
+    showWindow();
+    ASSERT_TRUE (pumpUntil ([&] { return store.calls().contains ("load"); })) << "the stored token was never read";
+    EXPECT_FALSE (access().windowOpened()) << "the window waits for the token it asked for";
+
+    auto w = access();
+    w.showSignIn();
+    ASSERT_NE (w.signInPanel(), nullptr);
+    typeIntoSignInPanel (*w.signInPanel(), demoEmail, demoPassword);
+    w.signInPanel()->submitButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return w.signInPanel() == nullptr; })) << "the sign-in never completed";
+    EXPECT_EQ (clientToken (w), demoToken);
+    EXPECT_EQ (w.signInButton().getButtonText(), "Sign Out");
+
+    w.signOut();
+    EXPECT_TRUE (clientToken (w).isEmpty());
+    EXPECT_EQ (w.signInButton().getButtonText(), "Sign In");
+    EXPECT_EQ (store.calls(), juce::StringArray ("load")) << "the later calls wait for the first";
+
+    store.log->answer.signal();
+    ASSERT_TRUE (pumpUntil ([&] { return store.calls().size() == 3; }));
+    ASSERT_TRUE (waitForBackgroundJobs());
+    ASSERT_TRUE (pumpUntil ([&] { return w.windowOpened() && ! w.searchInFlight(); }));
+
+    EXPECT_EQ (store.calls(), juce::StringArray ("load", juce::String ("store ") + demoToken, "remove"));
+    EXPECT_EQ (store.callsOnMessageThread(), 0);
+    EXPECT_TRUE (clientToken (w).isEmpty()) << "the sign-out stands";
+    EXPECT_EQ (w.signInButton().getButtonText(), "Sign In");
+}
+
+} // namespace talvoren
