@@ -214,8 +214,9 @@ TEST (RecordsJson, UrlsOverTheirBoundAreRefused)
         const auto sound = readSampleElement (element);
         const auto pack = readPackElement (element);
 
+        // Compared as a flag: a failure would print 4 KiB of text.
         for (const auto* url : { &sound.previewUrl, &sound.artworkUrl, &sound.downloadUrl, &pack.previewUrl, &pack.artworkUrl })
-            EXPECT_EQ (url->toString (true), kept ? text : juce::String());
+            EXPECT_TRUE (url->toString (true) == (kept ? text : juce::String()));
     }
 }
 
