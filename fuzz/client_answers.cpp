@@ -3,7 +3,8 @@
 // second the status, the rest is the body. File downloads fetch the same body as the file.
 //
 // The records must keep the client's own promises whatever the service says: success only for
-// a 2xx status, pack records that are packs, saved files that stay inside the downloads folder.
+// a 2xx status, pack records that are packs, saved files that stay inside the downloads folder,
+// at most one page of results and texts and numbers within their bounds.
 #include "FuzzTarget.h"
 
 #include <array>
@@ -17,6 +18,7 @@
 #include <httplib.h>
 
 #include "catalogue/CatalogueClient.h"
+#include "catalogue/CatalogueJson.h"
 #include "catalogue/DownloadsFolder.h"
 #include "catalogue/ServiceEndpoint.h"
 #include "support/TemporaryFolder.h"
@@ -86,8 +88,14 @@ bool isSuccessStatus (int status)
 void checkSearch (const talvoren::SearchResult& result, bool packs)
 {
     require (! result.ok || isSuccessStatus (result.status));
+    // One page at most, and a count that pages without overflow.
+    require (result.sounds.size() <= (size_t) talvoren::searchPageSize && result.count >= 0);
+    require (talvoren::searchPageCount (result.count) >= 0);
     for (const auto& sound : result.sounds)
+    {
         require (sound.isPack == packs && (! packs || sound.packId == sound.id));
+        require (sound.key.length() <= talvoren::textLimits::key && sound.title.length() <= talvoren::textLimits::title);
+    }
 }
 
 void checkDownload (const talvoren::DownloadResult& result, bool sample)
@@ -153,12 +161,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             const auto signIn = client.signIn ("user@example.com", "secret");
             require (! signIn.ok || (isSuccessStatus (signIn.status) && signIn.token.isNotEmpty()));
             require (signIn.token == signIn.token.trim());
+            require (signIn.token.length() <= talvoren::textLimits::token);
             break;
         }
         case 4:
         {
             const auto account = client.fetchAccount();
             require (! account.ok || account.status == 200);
+            require (account.credits >= 0 && account.email.length() <= talvoren::textLimits::email);
             break;
         }
         case 5:
@@ -167,12 +177,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             require (! release.ok || release.status == 200);
             const auto link = talvoren::safeUpdateLink (release.downloadUrl, service.baseUrl()).toString (true);
             require (link.isEmpty() || (link.startsWithIgnoreCase ("https://127.0.0.1") && ! link.containsAnyOf ("\"'`$\\ ")));
+            require (release.latestVersion.length() <= talvoren::textLimits::version
+                     && release.message.length() <= talvoren::textLimits::message);
             break;
         }
         case 6:
         {
             const auto quote = client.quotePack (7);
             require (! quote.ok || quote.status == 200);
+            require (quote.credits >= 0 && quote.title.length() <= talvoren::textLimits::title);
             break;
         }
         case 7: checkDownload (client.downloadSampleFile (11, [] (double) {}), true); break;

@@ -32,7 +32,7 @@ SignInResult CatalogueClient::signIn (const juce::String& email, const juce::Str
     const auto root = performRequest (url, juce::URL::ParameterHandling::inPostData,
                                       "Accept: application/json\r\n", result.status, result.error);
 
-    result.token = propertyAsString (root, "token").trim();
+    result.token = propertyAsWholeString (root, "token", textLimits::token).trim();
     result.ok = result.status >= 200 && result.status <= 299 && result.token.isNotEmpty();
 
     if (! result.ok)
@@ -53,8 +53,8 @@ AccountInfo CatalogueClient::fetchAccount() const
 
     if (result.ok)
     {
-        result.email = propertyOf (root, "email").toString();
-        result.credits = (int) propertyOf (root, "credits");
+        result.email = propertyAsString (root, "email", textLimits::email);
+        result.credits = propertyAsCount (root, "credits");
     }
 
     return result;

@@ -1,4 +1,5 @@
 #include "CatalogueClient.h"
+#include "CatalogueJson.h"
 #include "DownloadsFolder.h"
 #include "FileSaving.h"
 
@@ -38,8 +39,8 @@ PackQuote CatalogueClient::quotePack (juce::int64 packId) const
                                   quote.status, quote.error);
 
     quote.ok = quote.status == 200 && hasKey (answer, "credits");
-    quote.credits = (int) answer["credits"];
-    quote.title = answer["title"].toString();
+    quote.credits = propertyAsCount (answer, "credits");
+    quote.title = propertyAsString (answer, "title", textLimits::title);
 
     if (! quote.ok)
         quote.error = isNoAnswerOrServerFailure (quote.status) ? catalogueTexts::unableToConnect : packCostUnavailable;
@@ -123,7 +124,7 @@ DownloadResult CatalogueClient::downloadPackArchive (juce::int64 packId, int cre
         }
         else
         {
-            auto detail = answer["detail"].toString();
+            auto detail = propertyAsString (answer, "detail", textLimits::message);
             result.error = detail.isNotEmpty() ? detail : juce::String (packPurchaseFailed);
         }
 

@@ -1,5 +1,8 @@
 #include "CatalogueJson.h"
 
+#include <cmath>
+#include <limits>
+
 namespace talvoren
 {
 namespace
@@ -79,13 +82,63 @@ juce::String propertyAsString (const juce::var& value, const juce::Identifier& n
     return propertyOf (value, name).toString();
 }
 
+juce::String propertyAsString (const juce::var& value, const juce::Identifier& name, int maxCharacters)
+{
+    const auto text = propertyAsString (value, name);
+    return text.length() > maxCharacters ? text.substring (0, maxCharacters) : text;
+}
+
+juce::String propertyAsWholeString (const juce::var& value, const juce::Identifier& name, int maxCharacters)
+{
+    const auto text = propertyAsString (value, name);
+    return text.length() > maxCharacters ? juce::String() : text;
+}
+
+juce::int64 propertyAsInteger (const juce::var& value, const juce::Identifier& name,
+                               juce::int64 lowest, juce::int64 highest)
+{
+    const auto property = propertyOf (value, name);
+
+    if (property.isInt() || property.isInt64())
+        return juce::jlimit (lowest, highest, (juce::int64) property);
+
+    const auto number = (double) property;
+
+    if (! std::isfinite (number))
+        return juce::jlimit (lowest, highest, (juce::int64) 0);
+
+    // The ends are compared as doubles, which may round them outwards (the largest int64 becomes
+    // 2^63): a whole number strictly inside them always converts.
+    const auto whole = std::trunc (number);
+
+    if (whole >= (double) highest)
+        return highest;
+
+    if (whole <= (double) lowest)
+        return lowest;
+
+    return (juce::int64) whole;
+}
+
+int propertyAsCount (const juce::var& value, const juce::Identifier& name)
+{
+    return (int) propertyAsInteger (value, name, 0, std::numeric_limits<int>::max());
+}
+
+double propertyAsNumber (const juce::var& value, const juce::Identifier& name, double lowest, double highest)
+{
+    const auto number = (double) propertyOf (value, name);
+    return juce::jlimit (lowest, highest, std::isfinite (number) ? number : 0.0);
+}
+
 FilterChoiceList parseChoiceList (const juce::var& value)
 {
     FilterChoiceList choices;
     if (auto* elements = value.getArray())
         for (const auto& element : *elements)
             if (isJsonObject (element))
-                choices.emplace_back (propertyAsString (element, "id"), propertyAsString (element, "title"));
+                choices.emplace_back (propertyAsString (element, "id", textLimits::identifier),
+                                      propertyAsString (element, "title", textLimits::name));
     return choices;
 }
 
@@ -93,10 +146,18 @@ namespace
 {
 juce::URL urlProperty (const juce::var& element, const juce::Identifier& name)
 {
-    return juce::URL (propertyAsString (element, name));
+    return juce::URL (propertyAsWholeString (element, name, textLimits::url));
 }
 
-// Every element converts, so an odd value gives 0 rather than shifting the peaks that follow.
+juce::int64 identifierProperty (const juce::var& element, const juce::Identifier& name)
+{
+    return propertyAsInteger (element, name, std::numeric_limits<juce::int64>::min(),
+                              std::numeric_limits<juce::int64>::max());
+}
+
+// An element that is no number still converts, so an odd value gives 0 rather than shifting the
+// peaks that follow. A peak that is not finite, or beyond float's range, is left out: it has no
+// bar height to draw.
 std::vector<float> waveformProperty (const juce::var& element)
 {
     std::vector<float> peaks;
@@ -104,7 +165,8 @@ std::vector<float> waveformProperty (const juce::var& element)
     {
         peaks.reserve ((size_t) values->size());
         for (const auto& value : *values)
-            peaks.push_back ((float) (double) value);
+            if (const auto peak = (double) value; std::abs (peak) <= (double) std::numeric_limits<float>::max())
+                peaks.push_back ((float) peak);
     }
     return peaks;
 }
@@ -113,21 +175,21 @@ std::vector<float> waveformProperty (const juce::var& element)
 Sound readSampleElement (const juce::var& element)
 {
     Sound sound;
-    sound.id = (juce::int64) propertyOf (element, "id");
-    sound.title = propertyAsString (element, "title");
-    sound.pack = propertyAsString (element, "pack");
-    sound.publisher = propertyAsString (element, "publisher");
-    sound.key = propertyAsString (element, "key");
-    sound.bpm = (double) propertyOf (element, "bpm");
-    sound.duration = (double) propertyOf (element, "duration");
+    sound.id = identifierProperty (element, "id");
+    sound.title = propertyAsString (element, "title", textLimits::title);
+    sound.pack = propertyAsString (element, "pack", textLimits::title);
+    sound.publisher = propertyAsString (element, "publisher", textLimits::name);
+    sound.key = propertyAsString (element, "key", textLimits::key);
+    sound.bpm = propertyAsNumber (element, "bpm", 0.0, numberLimits::maximumTempo);
+    sound.duration = propertyAsNumber (element, "duration", 0.0, numberLimits::maximumDuration);
     sound.isLoop = (bool) propertyOf (element, "is_loop");
     sound.owned = (bool) propertyOf (element, "owned");
-    sound.creditCost = (int) propertyOf (element, "credit_cost");
+    sound.creditCost = propertyAsCount (element, "credit_cost");
     sound.previewUrl = urlProperty (element, "preview_url");
     sound.artworkUrl = urlProperty (element, "artwork_url");
     sound.downloadUrl = urlProperty (element, "download_url");
-    sound.packId = (juce::int64) propertyOf (element, "pack_id");
-    sound.packSlug = propertyAsString (element, "pack_slug");
+    sound.packId = identifierProperty (element, "pack_id");
+    sound.packSlug = propertyAsString (element, "pack_slug", textLimits::name);
     sound.waveform = waveformProperty (element);
     return sound;
 }
@@ -135,16 +197,16 @@ Sound readSampleElement (const juce::var& element)
 Sound readPackElement (const juce::var& element)
 {
     Sound sound;
-    sound.id = (juce::int64) propertyOf (element, "id");
+    sound.id = identifierProperty (element, "id");
     sound.packId = sound.id;
-    sound.title = propertyAsString (element, "title");
+    sound.title = propertyAsString (element, "title", textLimits::title);
     sound.pack = sound.title;
-    sound.packSlug = propertyAsString (element, "slug");
-    sound.publisher = propertyAsString (element, "publisher");
+    sound.packSlug = propertyAsString (element, "slug", textLimits::name);
+    sound.publisher = propertyAsString (element, "publisher", textLimits::name);
     sound.previewUrl = urlProperty (element, "preview_url");
     sound.artworkUrl = urlProperty (element, "artwork_url");
-    sound.sampleCount = (int) propertyOf (element, "sample_count");
-    sound.ownedSampleCount = (int) propertyOf (element, "owned_sample_count");
+    sound.sampleCount = propertyAsCount (element, "sample_count");
+    sound.ownedSampleCount = propertyAsCount (element, "owned_sample_count");
     sound.isPack = true;
     sound.owned = (bool) propertyOf (element, "owned");
     sound.waveform = waveformProperty (element);

@@ -16,7 +16,7 @@ juce::URL withSearchParameters (juce::URL url, const juce::String& query,
     // Added in a fixed order; an empty query still goes out, as the bare name "q".
     url = url.withParameter ("q", query)
               .withParameter ("page", juce::String (request.page))
-              .withParameter ("page_size", "40");
+              .withParameter ("page_size", juce::String (searchPageSize));
     addParameterIfNotEmpty (url, "type", request.type);
     addParameterIfNotEmpty (url, "bpm_method", request.bpmMethod);
     addParameterIfNotEmpty (url, "bpm__min", request.bpmMinimum);
@@ -45,7 +45,7 @@ SearchResult runSearch (const juce::URL& url, const juce::String& authorization,
     if (! isJsonObject (root))
         return result;
 
-    result.count = (int) propertyOf (root, "count");
+    result.count = propertyAsCount (root, "count");
 
     auto* elements = propertyOf (root, "results").getArray();
     if (elements == nullptr)
@@ -55,10 +55,17 @@ SearchResult runSearch (const juce::URL& url, const juce::String& authorization,
         return result;
     }
 
+    // A page holds at most the page size asked for; whatever an answer sends beyond it is not
+    // read, so one answer cannot make the window build thousands of rows.
     for (const auto& element : *elements)
+    {
+        if ((int) result.sounds.size() >= searchPageSize)
+            break;
+
         if (isJsonObject (element))
             result.sounds.push_back (kind == SearchKind::samples ? readSampleElement (element)
                                                                  : readPackElement (element));
+    }
 
     result.ok = result.status >= 200 && result.status <= 299;
     return result;
@@ -104,8 +111,9 @@ FilterOptions CatalogueClient::fetchFilterOptions() const
     auto bpm = propertyOf (root, "bpm");
     if (isJsonObject (bpm))
     {
-        options.bpmMinimum = (int) propertyOf (bpm, "minimum");
-        options.bpmMaximum = (int) propertyOf (bpm, "maximum");
+        const auto maximumTempo = (juce::int64) numberLimits::maximumTempo;
+        options.bpmMinimum = (int) propertyAsInteger (bpm, "minimum", 0, maximumTempo);
+        options.bpmMaximum = (int) propertyAsInteger (bpm, "maximum", 0, maximumTempo);
     }
 
     options.ok = options.status >= 200 && options.status <= 299;

@@ -79,15 +79,24 @@ struct FilterOptions
     int bpmMaximum = 250;
 };
 
+/** The items a search asks for per page, and the most that one answer's page keeps. */
+inline constexpr int searchPageSize = 40;
+
 struct SearchResult
 {
     bool ok = false;
     int status = 0;
     juce::String error;
 
-    std::vector<Sound> sounds;
-    int count = 0;              // matches over all pages
+    std::vector<Sound> sounds;  // at most searchPageSize
+    int count = 0;              // matches over all pages, 0 or more
 };
+
+/** The pages that `count` matches fill: 0 for none, and no overflow for the largest count. */
+inline int searchPageCount (int count)
+{
+    return count <= 0 ? 0 : (int) (((juce::int64) count + searchPageSize - 1) / searchPageSize);
+}
 
 struct AccountInfo
 {

@@ -20,8 +20,8 @@ ReleaseInfo CatalogueClient::fetchRelease (const juce::String& currentVersion) c
     if (result.ok)
     {
         result.upgradeAvailable = (bool) propertyOf (root, "upgrade_available");
-        result.latestVersion = propertyAsString (root, "latest_version");
-        result.message = propertyAsString (root, "message");
+        result.latestVersion = propertyAsString (root, "latest_version", textLimits::version);
+        result.message = propertyAsString (root, "message", textLimits::message);
         result.downloadUrl = juce::URL (propertyAsString (root, "download_url"));
     }
 

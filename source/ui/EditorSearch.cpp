@@ -11,8 +11,6 @@ namespace talvoren
 {
 namespace
 {
-constexpr int pageSize = 40;
-
 juce::String emptyListText (bool packs, bool inPack)
 {
     if (packs)
@@ -120,7 +118,7 @@ void TessunAudioProcessorEditor::finishSearch (juce::int64 generation, bool sear
     if (result.ok)
     {
         currentPage = page;
-        totalPages = (result.count + pageSize - 1) / pageSize;
+        totalPages = searchPageCount (result.count);
         emptyResultsLabel.setText (emptyListText (searchedPacks, currentPackId != 0), juce::dontSendNotification);
         setResults (std::move (result.sounds));
         resultsViewport.setViewPosition (0, 0);

@@ -126,6 +126,10 @@ TEST_F (QuerySearch, AnswersDecideSuccessAndWhatIsRead)
         { "empty results", 200, "json", R"({"count": 7, "results": []})", true, 7, {}, "", "" },
         { "odd elements", 201, "json", R"({"count": "3", "results": [1, {"id": 2}, null, [3], {"id": "4"}]})",
           true, 3, { 2, 4 }, "", "" },
+        { "the largest count", 200, "json", R"({"count": 2147483647, "results": []})", true, 2147483647, {}, "", "" },
+        { "a count beyond int", 200, "json", R"({"count": 1e20, "results": []})", true, 2147483647, {}, "", "" },
+        { "a negative count", 200, "json", R"({"count": -1e20, "results": []})", true, 0, {}, "", "" },
+        { "a count of no number", 200, "json", R"({"count": "-inf", "results": []})", true, 0, {}, "", "" },
         { "404 with results", 404, "json", R"({"count": 1, "results": [{"id": 9}]})", false, 1, { 9 }, "", "" },
         { "300 with results", 300, "json", R"({"count": 1, "results": [{"id": 9}]})", false, 1, { 9 }, "", "" },
         { "500 with HTML", 500, "non-json", nullptr, false, 0, {}, "The server rejected the request.",
@@ -159,6 +163,62 @@ TEST_F (QuerySearch, AnswersDecideSuccessAndWhatIsRead)
                 EXPECT_EQ (sound.isPack, packs);
             }
             EXPECT_EQ (ids, c.expectedIds);
+        }
+    }
+}
+
+// An answer holds at most one page of results: object elements past the page size are not read,
+// however many the answer sends.
+TEST_F (QuerySearch, KeepsAtMostOnePageOfResults)
+{
+    struct Case
+    {
+        const char* name;
+        int objects;
+        int others;        // non-object elements among the first objects
+        size_t expected;
+    };
+
+    const Case cases[] = {
+        { "one page", 40, 0, 40 },
+        { "one more", 41, 0, 40 },
+        { "a flood", 5000, 0, 40 },
+        { "others do not count", 41, 3, 40 },
+    };
+
+    CatalogueClient client { service->baseUrl() };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Array<juce::var> results;
+        for (int i = 0; i < c.others; ++i)
+            results.add (juce::var (i));
+        for (int i = 1; i <= c.objects; ++i)
+        {
+            auto element = std::make_unique<juce::DynamicObject>();
+            element->setProperty ("id", i);
+            results.add (juce::var (element.release()));
+        }
+        auto answer = std::make_unique<juce::DynamicObject>();
+        answer->setProperty ("count", c.objects);
+        answer->setProperty ("results", results);
+        const juce::var json (answer.release());
+
+        ASSERT_TRUE (service->clearFaults());
+        ASSERT_TRUE (service->setFault (samplesPath, 200, "json", json));
+        ASSERT_TRUE (service->setFault (packsPath, 200, "json", json));
+
+        for (bool packs : { false, true })
+        {
+            SCOPED_TRACE (packs ? "packs" : "samples");
+            const auto result = packs ? client.searchPacks ({}, {}) : client.searchSamples ({}, {});
+            EXPECT_TRUE (result.ok);
+            EXPECT_EQ (result.count, c.objects);
+            ASSERT_EQ (result.sounds.size(), c.expected);
+
+            // The first page's worth, in answer order.
+            for (size_t i = 0; i < result.sounds.size(); ++i)
+                EXPECT_EQ (result.sounds[i].id, (juce::int64) i + 1);
         }
     }
 }

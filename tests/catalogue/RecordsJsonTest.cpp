@@ -2,6 +2,8 @@
 
 #include "catalogue/CatalogueJson.h"
 
+#include <limits>
+
 namespace talvoren
 {
 namespace
@@ -110,6 +112,164 @@ TEST (RecordsJson, WaveformConvertsEveryElementAndNeedsAnArray)
     {
         EXPECT_EQ (readSampleElement (json (c.element)).waveform, c.expected) << c.element;
         EXPECT_EQ (readPackElement (json (c.element)).waveform, c.expected) << c.element;
+    }
+}
+
+// A peak that is not finite, or that float cannot hold, has no bar height: it is left out.
+TEST (RecordsJson, WaveformDropsPeaksThatAreNotFinite)
+{
+    const WaveformCase cases[] = {
+        { R"({"waveform": [0.5, 1e400, -1e400, "nan", "inf", 1]})", { 0.5f, 1.0f } },
+        { R"({"waveform": [1e39, 0.25, -1e39, 3e38]})", { 0.25f, 3e38f } },
+        { R"({"waveform": ["-inf"]})", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.element);
+        EXPECT_EQ (readSampleElement (json (c.element)).waveform, c.expected);
+        EXPECT_EQ (readPackElement (json (c.element)).waveform, c.expected);
+    }
+}
+
+juce::String repeated (const char* text, int times)
+{
+    return juce::String::repeatedString (juce::String::fromUTF8 (text), times);
+}
+
+/** An element whose every text field holds `text`. */
+juce::var elementWithEveryText (const juce::String& text)
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    for (const auto* key : { "title", "pack", "publisher", "key", "pack_slug", "slug" })
+        object->setProperty (key, text);
+    return juce::var (object.release());
+}
+
+// Every text of a record keeps at most its bound of characters: a long key, title or name from
+// the service cannot make a row slow to lay out or paint.
+TEST (RecordsJson, TextsKeepTheirBoundsOfCharacters)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+    };
+
+    const Case cases[] = {
+        { "letters", repeated ("F#", 20000) },
+        { "four bytes each", repeated ("\xf0\x9d\x84\x9e", 5000) },   // U+1D11E, a G clef
+        { "just over every bound", repeated ("x", textLimits::title + 1) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto element = elementWithEveryText (c.text);
+        const auto start = [&c] (int length) { return c.text.substring (0, length); };
+
+        const auto sound = readSampleElement (element);
+        EXPECT_EQ (sound.key, start (textLimits::key));
+        EXPECT_EQ (sound.title, start (textLimits::title));
+        EXPECT_EQ (sound.pack, start (textLimits::title));
+        EXPECT_EQ (sound.publisher, start (textLimits::name));
+        EXPECT_EQ (sound.packSlug, start (textLimits::name));
+
+        const auto pack = readPackElement (element);
+        EXPECT_EQ (pack.title, start (textLimits::title));
+        EXPECT_EQ (pack.pack, start (textLimits::title));
+        EXPECT_EQ (pack.publisher, start (textLimits::name));
+        EXPECT_EQ (pack.packSlug, start (textLimits::name));
+
+        auto choice = std::make_unique<juce::DynamicObject>();
+        choice->setProperty ("id", c.text);
+        choice->setProperty ("title", c.text);
+        const auto choices = parseChoiceList (juce::Array<juce::var> { juce::var (choice.release()) });
+        ASSERT_EQ (choices.size(), 1u);
+        EXPECT_EQ (choices[0].first, start (textLimits::identifier));
+        EXPECT_EQ (choices[0].second, start (textLimits::name));
+    }
+
+    // Texts within their bounds are kept whole; 17 characters of a key lose the last.
+    const auto sound = readSampleElement (json (R"json({"key": "C# minor (Dorian)", "title": "Warm Bass"})json"));
+    EXPECT_EQ (sound.key, "C# minor (Dorian");
+    EXPECT_EQ (readSampleElement (json (R"({"key": "Bbmaj"})")).key, "Bbmaj");
+    EXPECT_EQ (sound.title, "Warm Bass");
+}
+
+// A cut URL would name another resource, so a URL over its bound is not kept at all.
+TEST (RecordsJson, UrlsOverTheirBoundAreRefused)
+{
+    const auto longest = "http://127.0.0.1:9/" + repeated ("a", textLimits::url - 19);
+    ASSERT_EQ (longest.length(), textLimits::url);
+
+    for (const auto& [text, kept] : { std::pair { longest, true }, std::pair { longest + "a", false } })
+    {
+        SCOPED_TRACE (text.length());
+        auto object = std::make_unique<juce::DynamicObject>();
+        for (const auto* key : { "preview_url", "artwork_url", "download_url" })
+            object->setProperty (key, text);
+        const juce::var element (object.release());
+
+        const auto sound = readSampleElement (element);
+        const auto pack = readPackElement (element);
+
+        // Compared as a flag: a failure would print 4 KiB of text.
+        for (const auto* url : { &sound.previewUrl, &sound.artworkUrl, &sound.downloadUrl, &pack.previewUrl, &pack.artworkUrl })
+            EXPECT_TRUE (url->toString (true) == (kept ? text : juce::String()));
+    }
+}
+
+constexpr auto int64Max = std::numeric_limits<juce::int64>::max();
+constexpr auto int64Min = std::numeric_limits<juce::int64>::min();
+constexpr auto intMax = std::numeric_limits<int>::max();
+
+// Numbers from the service are read through double and kept finite and within their fields'
+// ranges: identifiers the int64 range, counts and prices 0 to the largest int, the tempo 0 to
+// 1000 and the duration 0 to a day. Values that are no finite number read as 0.
+TEST (RecordsJson, HostileNumbersStayWithinTheirFieldsRanges)
+{
+    struct Case
+    {
+        const char* element;
+        juce::int64 id;
+        int creditCost;
+        double bpm;
+        double duration;
+        juce::int64 packId;
+        int sampleCount;
+    };
+
+    const Case cases[] = {
+        { R"({"id": 1e30, "credit_cost": 1e20, "bpm": 1e20, "duration": 1e300, "pack_id": 1e20, "sample_count": 1e20})",
+          int64Max, intMax, 1000.0, 86400.0, int64Max, intMax },
+        { R"({"id": -1e30, "credit_cost": -1e20, "bpm": -120, "duration": -1, "pack_id": -1e20, "sample_count": -3})",
+          int64Min, 0, 0.0, 0.0, int64Min, 0 },
+        { R"({"id": 1e400, "credit_cost": -1e400, "bpm": 1e400, "duration": -1e400, "pack_id": 1e400, "sample_count": 1e400})",
+          0, 0, 0.0, 0.0, 0, 0 },
+        { R"({"id": "nan", "credit_cost": "inf", "bpm": "nan", "duration": "-inf", "pack_id": "1e999", "sample_count": "nan"})",
+          0, 0, 0.0, 0.0, 0, 0 },
+        { R"({"id": 9223372036854775807, "credit_cost": 2147483648, "bpm": 999.5, "duration": 86400, "pack_id": -9223372036854775807, "sample_count": 2147483647})",
+          int64Max, intMax, 999.5, 86400.0, -int64Max, intMax },
+        { R"({"id": 9007199254740993, "credit_cost": "12", "bpm": "128", "duration": 2.5, "pack_id": 1.9e18, "sample_count": 40.9})",
+          9007199254740993, 12, 128.0, 2.5, 1900000000000000000, 40 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.element);
+        const auto sound = readSampleElement (json (c.element));
+        EXPECT_EQ (sound.id, c.id);
+        EXPECT_EQ (sound.creditCost, c.creditCost);
+        EXPECT_EQ (sound.bpm, c.bpm);
+        EXPECT_EQ (sound.duration, c.duration);
+        EXPECT_EQ (sound.packId, c.packId);
+
+        const auto pack = readPackElement (json (c.element));
+        EXPECT_EQ (pack.id, c.id);
+        EXPECT_EQ (pack.packId, c.id);
+        EXPECT_EQ (pack.sampleCount, c.sampleCount);
+        EXPECT_EQ (pack.ownedSampleCount, 0);
     }
 }
 

@@ -179,6 +179,9 @@ TEST (RowControlsTest, PreviewButtonChangesTitleAndRepaintsOnlyOnAChange)
 // is drawn at all.
 TEST (RowControlsTest, WaveformScalesItsPeaks)
 {
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+
     struct Case
     {
         const char* name;
@@ -192,6 +195,9 @@ TEST (RowControlsTest, WaveformScalesItsPeaks)
         { "only zeros", { 0.0f, 0.0f }, {} },
         { "only negative values", { -1.0f, -0.5f }, {} },
         { "nothing", {}, {} },
+        { "values that are not finite left out", { 1.0f, nan, inf, 0.5f, -inf }, { 48.0f, 24.0f } },
+        { "nothing finite", { nan, inf }, {} },
+        { "near the largest float", { 3.0e38f, -1.5e38f }, { 48.0f, 24.0f } },
     };
 
     for (const auto& c : cases)
@@ -217,6 +223,15 @@ TEST (RowControlsTest, WaveformScalesItsPeaks)
             // 96 x 32 / 48 is cut to the view's 32.
             for (const auto& bar : only (shapes, Kind::rect))
                 EXPECT_FLOAT_EQ (bar.bounds.getHeight(), 32.0f);
+        }
+        else
+        {
+            // Every bar is drawn from 1 px to the view's height.
+            for (const auto& bar : only (shapes, Kind::rect))
+            {
+                EXPECT_GE (bar.bounds.getHeight(), 1.0f);
+                EXPECT_LE (bar.bounds.getHeight(), 32.0f);
+            }
         }
     }
 }

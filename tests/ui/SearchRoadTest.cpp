@@ -147,6 +147,7 @@ TEST_F (SearchRoadTest, CountsGivePagesPageLabelButtonsAndTexts)
         { "40 sounds", 40, 0, 1, "Page 1 of 1", false, nullptr, "40 catalogue sounds" },
         { "41 sounds", 41, 0, 2, "Page 1 of 2", true, nullptr, "41 catalogue sounds" },
         { "41 packs", 41, 1, 2, "Page 1 of 2", true, nullptr, "41 catalogue packs" },
+        { "the largest count", 2147483647, 0, 53687092, "Page 1 of 53687092", true, nullptr, "2147483647 catalogue sounds" },
     };
 
     for (const auto& c : cases)

@@ -19,16 +19,33 @@ void MusicalKeyLabel::paint (juce::Graphics& g)
     const auto accidentalFont = mainFont.withHeight (12.0f);
     const auto colour = findColour (juce::Label::textColourId);
 
+    // One append per run of letters or of accidentals: each append copies the text so far and
+    // walks every range, so appending character by character would cost the square of the length.
+    const auto text = getText();
     juce::AttributedString key;
+    auto runStart = text.getCharPointer();
+    auto runIsAccidental = false;
     juce::juce_wchar previous = 0;
+    auto p = text.getCharPointer();
 
-    for (auto p = getText().getCharPointer(); ! p.isEmpty();)
+    while (! p.isEmpty())
     {
+        const auto here = p;
         const auto character = p.getAndAdvance();
-        key.append (juce::String::charToString (character),
-                    isAccidental (character, previous) ? accidentalFont : mainFont, colour);
+        const auto accidental = isAccidental (character, previous);
+
+        if (here != runStart && accidental != runIsAccidental)
+        {
+            key.append (juce::String (runStart, here), runIsAccidental ? accidentalFont : mainFont, colour);
+            runStart = here;
+        }
+
+        runIsAccidental = accidental;
         previous = character;
     }
+
+    if (p != runStart)
+        key.append (juce::String (runStart, p), runIsAccidental ? accidentalFont : mainFont, colour);
 
     juce::TextLayout layout;
     layout.createLayout (key, 1000.0f);

@@ -21,18 +21,23 @@ void WaveformView::setWaveform (const std::vector<float>& values)
     peaks.clear();
     repaint();
 
-    if (values.empty())
-        return;
+    // A peak that is not finite has no height to draw; it is left out.
+    const auto isFinite = [] (float value) { return std::isfinite (value); };
+    auto largest = 0.0f;
 
-    const auto largest = *std::max_element (values.begin(), values.end());
+    for (const auto value : values)
+        if (isFinite (value))
+            largest = std::max (largest, value);
 
     if (! (largest > 0.0f))
         return;
 
     peaks.reserve (values.size());
 
+    // Divided first, so that peaks near float's largest value do not overflow on the way.
     for (const auto value : values)
-        peaks.push_back (std::abs (value) * 48.0f / largest);
+        if (isFinite (value))
+            peaks.push_back (std::abs (value) / largest * 48.0f);
 
     repaint();
 }
