@@ -5,12 +5,18 @@
 #   holds; they wait on the clock more than they compute, so they run beside the others.
 # - "own-display": each starts a virtual display of its own (support/TestMain.cpp).
 # - "heavy": moves bodies of many megabytes or repeats real downloads; under the sanitizers it
-#   keeps two cores busy, so CTest gives it two slots and the longer time-out.
+#   keeps two cores busy, so CTest gives it two slots.
 # - everything else: "unit".
+# The tests in tessun_long_tests take minutes in the sanitizer builds on two busy cores (the
+# 16 MiB bodies about three): they get a time-out five times that.
 set(tessun_heavy_tests
     "ClientRequestLimits.AnswersNestedTooDeepOrTooLargeAreNotJson"
     "MediaFetchTest.OversizedImagesAreFailedFetches"
     "MediaFetchTest.AFourthDownloadWaitsForASlot")
+set(tessun_long_tests
+    "ClientRequestLimits.AnswersNestedTooDeepOrTooLargeAreNotJson"
+    "MediaFetchTest.OversizedImagesAreFailedFetches"
+    "FilterBarTest.TheControlsBecomeTheQueryParameterByParameter")
 
 # The window suites are the test suites named in tests/ui, read from the sources at each run so a
 # new suite is labelled without a new configure.
@@ -32,6 +38,7 @@ foreach(test IN LISTS tessun_shared_display_tests tessun_own_display_tests)
     list(FIND tessun_window_suites "${suite}" window_at)
     list(FIND tessun_own_display_tests "${test}" own_display_at)
     list(FIND tessun_heavy_tests "${test}" heavy_at)
+    list(FIND tessun_long_tests "${test}" long_at)
     set(labels unit)
     if(window_at GREATER -1)
         set(labels window)
@@ -41,7 +48,10 @@ foreach(test IN LISTS tessun_shared_display_tests tessun_own_display_tests)
     endif()
     if(heavy_at GREATER -1)
         list(APPEND labels heavy)
-        set_tests_properties("${test}" PROPERTIES PROCESSORS 2 TIMEOUT 600)
+        set_tests_properties("${test}" PROPERTIES PROCESSORS 2)
+    endif()
+    if(long_at GREATER -1)
+        set_tests_properties("${test}" PROPERTIES TIMEOUT 900)
     endif()
     set_tests_properties("${test}" PROPERTIES LABELS "${labels}")
 endforeach()
