@@ -58,10 +58,12 @@ file(GENERATE OUTPUT "${tessun_windows_check_dir}/source-dir.txt"
 
 # The warning options are GCC's only in a GCC build, and a sanitizer build would repeat the same
 # compiles, so the check is registered in the plain GCC build. It runs its compiles side by side
-# (TESSUN_JOBS, else one per core), so CTest gives it the machine's cores.
+# (TESSUN_JOBS, else one per core), so CTest gives it the machine's cores. It took 8.6 min beside
+# other work on a busy 8-core machine, so the time-out leaves room for a busy 2-core one.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT TESSUN_SANITIZE)
     cmake_host_system_information(RESULT tessun_cores QUERY NUMBER_OF_LOGICAL_CORES)
     add_test(NAME WindowsCompileCheck
         COMMAND "${PROJECT_SOURCE_DIR}/scripts/windows-check.sh" "${PROJECT_BINARY_DIR}")
-    set_tests_properties(WindowsCompileCheck PROPERTIES TIMEOUT 1200 PROCESSORS ${tessun_cores})
+    set_tests_properties(WindowsCompileCheck PROPERTIES TIMEOUT 3600 PROCESSORS ${tessun_cores}
+        LABELS heavy)
 endif()

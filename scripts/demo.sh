@@ -83,7 +83,7 @@ if [[ -z "${DISPLAY:-}" ]]; then
     # its own title bar).
     # shellcheck source=virtual-display.sh
     source "$root/scripts/virtual-display.sh"
-    start_virtual_display 1400x1000 frameless || { say "the virtual display (Xvfb with twm) did not start" >&2; exit 1; }
+    start_virtual_display 1400x1000 frameless || { say "the virtual display did not start: $virtual_display_error" >&2; exit 1; }
     virtual_display=1
 fi
 

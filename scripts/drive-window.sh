@@ -97,7 +97,7 @@ wait_for() {
 # bar), so the window's position is the app's own.
 # shellcheck source=virtual-display.sh
 source "$root/scripts/virtual-display.sh"
-start_virtual_display 1280x900 frameless || fail "no virtual display"
+start_virtual_display 1280x900 frameless || fail "no virtual display: $virtual_display_error"
 
 screenshot() {
     step=$((step + 1))

@@ -28,10 +28,11 @@ trap cleanup EXIT
 # shellcheck source=virtual-display.sh
 source "$(dirname "${BASH_SOURCE[0]}")/virtual-display.sh"
 if ! start_virtual_display 1600x1200; then
-    echo "with-test-display: the virtual display (Xvfb with twm) did not start" >&2
+    echo "with-test-display: the virtual display did not start: $virtual_display_error" >&2
     exit 1
 fi
 
+# The command, too, ends with this script: nothing it started is left without its display.
 status=0
-"$@" || status=$?
+(_virtual_display_exec_tied "$@") || status=$?
 exit "$status"

@@ -34,33 +34,55 @@ trap cleanup EXIT
 
 mkdir -m 700 "$session_dir/home" "$session_dir/runtime"
 
-# The daemon keeps its keyrings under the temporary HOME and its control socket under the
-# temporary runtime folder; --unlock creates the "login" keyring with the password read from
-# standard input and leaves it unlocked. Clients find it by its name on the bus.
-printf '%s' "tessun-test-keyring" \
-    | env HOME="$session_dir/home" \
-          XDG_DATA_HOME="$session_dir/home/.local/share" \
-          XDG_CONFIG_HOME="$session_dir/home/.config" \
-          XDG_RUNTIME_DIR="$session_dir/runtime" \
-          gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
-keyring_pid=$!
-
 secret_service_ready() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"
 }
 
-for _ in $(seq 1 100); do
-    secret_service_ready && break
-    if ! kill -0 "$keyring_pid" 2>/dev/null; then
-        echo "with-test-session: the keyring daemon did not start" >&2
+# The daemon keeps its keyrings under the temporary HOME and its control socket under the
+# temporary runtime folder; --unlock creates the "login" keyring with the password read from
+# standard input and leaves it unlocked. Clients find it by its name on the bus. It ends with
+# this script, even one that is killed. A busy machine can take tens of seconds to start it, so
+# the wait lasts TESSUN_SESSION_WAIT_SECONDS (90) and a daemon that exits early is started once
+# more; `start_keyring` sets `keyring_error` when it gives up.
+start_keyring() {
+    local limit="${TESSUN_SESSION_WAIT_SECONDS:-90}" deadline
+    printf '%s' "tessun-test-keyring" \
+        | env HOME="$session_dir/home" \
+              XDG_DATA_HOME="$session_dir/home/.local/share" \
+              XDG_CONFIG_HOME="$session_dir/home/.config" \
+              XDG_RUNTIME_DIR="$session_dir/runtime" \
+              setpriv --pdeathsig TERM -- \
+              gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+    keyring_pid=$!
+    deadline=$((SECONDS + limit))
+    while ((SECONDS < deadline)); do
+        secret_service_ready && return 0
+        if ! kill -0 "$keyring_pid" 2>/dev/null; then
+            keyring_error="the keyring daemon exited before it appeared on the session bus"
+            wait "$keyring_pid" 2>/dev/null || true
+            keyring_pid=""
+            return 1
+        fi
+        sleep 0.1
+    done
+    secret_service_ready && return 0
+    keyring_error="the keyring daemon did not appear on the session bus within ${limit} s"
+    return 1
+}
+
+keyring_error=""
+if ! start_keyring; then
+    first_error="$keyring_error"
+    if [[ -n "$keyring_pid" ]]; then
+        kill "$keyring_pid" 2>/dev/null || true
+        wait "$keyring_pid" 2>/dev/null || true
+        keyring_pid=""
+    fi
+    if ! start_keyring; then
+        echo "with-test-session: $first_error; tried again: $keyring_error" >&2
         exit 1
     fi
-    sleep 0.1
-done
-if ! secret_service_ready; then
-    echo "with-test-session: the keyring daemon did not appear on the session bus" >&2
-    exit 1
 fi
 
 status=0

@@ -8,6 +8,11 @@ namespace talvoren
 namespace
 {
 constexpr int copyChunkBytes = 65536;
+// JUCE's web stream moves what is left of its buffer to the front after every read, and that
+// buffer holds what one network step received (over a megabyte on the loopback): small reads
+// copy it again and again. Bodies are read in steps this large into storage that grows by
+// doubling, never by a little at a time.
+constexpr int bodyReadBytes = 1 << 20;
 constexpr int fileBufferBytes = 32768;
 constexpr int fileConnectionTimeoutMs = 30000;
 
@@ -28,15 +33,34 @@ const juce::RelativeTime stalePartialFileAge = juce::RelativeTime::hours (1);
 
 std::optional<juce::MemoryBlock> readBoundedBody (juce::InputStream& body, juce::int64 maxBytes)
 {
-    if (body.getTotalLength() > maxBytes)
+    const auto announced = body.getTotalLength();
+
+    if (announced > maxBytes)
         return std::nullopt;
 
-    juce::MemoryBlock block;
-    body.readIntoMemoryBlock (block, (juce::pointer_sized_int) (maxBytes + 1));
+    // One byte past the limit tells a body without a length that is too large.
+    const auto limit = (size_t) maxBytes + 1;
+    juce::MemoryBlock block (announced > 0 ? (size_t) announced + 1 : juce::jmin (limit, (size_t) bodyReadBytes));
+    size_t used = 0;
 
-    if ((juce::int64) block.getSize() > maxBytes)
+    while (used < limit)
+    {
+        if (used == block.getSize())
+            block.setSize (juce::jmin (limit, used * 2));
+
+        const auto wanted = (int) juce::jmin ((size_t) bodyReadBytes, block.getSize() - used);
+        const auto got = body.read (static_cast<char*> (block.getData()) + used, wanted);
+
+        if (got <= 0)
+            break;
+
+        used += (size_t) got;
+    }
+
+    if (used > (size_t) maxBytes)
         return std::nullopt;
 
+    block.setSize (used);
     return block;
 }
 

@@ -609,13 +609,18 @@ TEST_F (MediaFetchTest, APreviewWithoutALengthCutOffMidwayIsNotCached)
 }
 
 // With every slot taken, a fetch waits without a request; a freed slot lets it go on, and a
-// cancelled waiter gives up without a request. Repeated to shake out races.
+// cancelled waiter gives up without a request. Repeated to shake out races. Every round fetches
+// the same preview, which the service renders once, with the client's cache and the request log
+// emptied first.
 TEST_F (MediaFetchTest, AFourthDownloadWaitsForASlot)
 {
+    const auto path = previewPath (1100);
+
     for (int round = 0; round < 20; ++round)
     {
         SCOPED_TRACE (round);
-        const auto path = previewPath (1100 + round);
+        detail::clearCachesForTesting();
+        ASSERT_TRUE (service->reset());
         const bool cancel = round % 2 == 1;
 
         for (int i = 0; i < 3; ++i)

@@ -1,18 +1,26 @@
 #include "LocalService.h"
 
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace talvoren::testsupport
 {
 
-struct LocalService::Process
-{
-    juce::ChildProcess child;
-};
-
 namespace
 {
-// Start-up reads the child's output until its address line; a service that never says it is
-// listening is given this long before the tests report it as missing.
-constexpr int startupLimitMs = 20000;
+// A busy machine with sanitizers can take tens of seconds to start the service; a service that
+// never says it is listening is given this long, and one more try, before the tests report it
+// as missing.
+constexpr int startupLimitMs = 120000;
+constexpr int startupAttempts = 2;
 
 int parseListeningPort (const juce::String& output)
 {
@@ -21,7 +29,132 @@ int parseListeningPort (const juce::String& output)
         return 0;
     return line.upToFirstOccurrenceOf ("\n", false, false).trim().getIntValue();
 }
+
 } // namespace
+
+/** The service as a child that the kernel kills when this test process ends in any way: a test
+    that fails, crashes or is killed by CTest leaves no service behind. The child is started
+    with fork and exec because juce::ChildProcess has no hook between the two. */
+struct LocalService::Process
+{
+    ~Process()
+    {
+        if (outputFd >= 0)
+            ::close (outputFd);
+
+        if (pid > 0)
+        {
+            ::kill (pid, SIGKILL);
+            int status = 0;
+            while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+        }
+    }
+
+    bool start (const juce::StringArray& arguments)
+    {
+        int fds[2];
+        if (::pipe2 (fds, O_CLOEXEC) != 0)
+            return false;
+
+        std::vector<std::string> owned;
+        for (const auto& argument : arguments)
+            owned.push_back (argument.toStdString());
+        std::vector<char*> argv;
+        for (auto& argument : owned)
+            argv.push_back (argument.data());
+        argv.push_back (nullptr);
+
+        // Its diagnostics go nowhere, as with juce::ChildProcess without wantStdErr.
+        const auto quiet = ::open ("/dev/null", O_WRONLY | O_CLOEXEC);
+        const auto parent = ::getpid();
+        pid = ::fork();
+
+        if (pid == 0)
+        {
+            // Only async-signal-safe calls between fork and exec: the parent has threads.
+            ::prctl (PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit (127);
+            ::dup2 (fds[1], STDOUT_FILENO);
+            if (quiet >= 0)
+                ::dup2 (quiet, STDERR_FILENO);
+            ::execv (argv[0], argv.data());
+            ::_exit (127);
+        }
+
+        ::close (fds[1]);
+        if (quiet >= 0)
+            ::close (quiet);
+
+        if (pid < 0)
+        {
+            ::close (fds[0]);
+            return false;
+        }
+
+        outputFd = fds[0];
+        return true;
+    }
+
+    /** One byte of the child's output: 1, 0 once the child closed it, -1 when none came in time. */
+    int readByte (char& c, int timeoutMs)
+    {
+        pollfd poller { outputFd, POLLIN, 0 };
+        const auto ready = ::poll (&poller, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR)
+            return -1;
+        if (ready <= 0)
+            return ready < 0 ? 0 : -1;
+        const auto got = ::read (outputFd, &c, 1);
+        return got == 1 ? 1 : (got < 0 && errno == EINTR ? -1 : 0);
+    }
+
+    /** Starts the service and reads its output up to the address line; nothing after it is read. */
+    static std::unique_ptr<Process> startListening (const juce::StringArray& arguments, int& port,
+                                                    juce::String& error)
+    {
+        auto started = std::make_unique<Process>();
+        if (! started->start (arguments))
+        {
+            error = "the local service could not be started";
+            return nullptr;
+        }
+
+        juce::String output;
+        const auto startTime = juce::Time::getMillisecondCounter();
+        port = 0;
+
+        for (;;)
+        {
+            const auto waited = (int) (juce::Time::getMillisecondCounter() - startTime);
+            if (waited >= startupLimitMs)
+            {
+                error = "the local service named no port within " + juce::String (startupLimitMs / 1000) + " s";
+                break;
+            }
+
+            char c = 0;
+            const auto got = started->readByte (c, startupLimitMs - waited);
+            if (got == 0)
+            {
+                error = "the local service exited before it named its port";
+                break;
+            }
+            if (got < 0)
+                continue;
+
+            output += juce::String::charToString ((juce::juce_wchar) (unsigned char) c);
+            if ((port = parseListeningPort (output)) > 0)
+                return started;
+        }
+
+        error << " (output: '" << output.trimEnd() << "')";
+        return nullptr;
+    }
+
+    pid_t pid = -1;
+    int outputFd = -1;
+};
 
 juce::String LocalService::binaryPath()
 {
@@ -44,53 +177,29 @@ LocalService::LocalService (const juce::StringArray& extraArguments)
     juce::StringArray arguments { binary, "--port", "0" };
     arguments.addArray (extraArguments);
 
-    auto started = std::make_unique<Process>();
-    if (! started->child.start (arguments, juce::ChildProcess::wantStdOut))
+    // A second start is safe: the first process is gone and port 0 gives a new port.
+    juce::StringArray failures;
+    for (int attempt = 0; attempt < startupAttempts && process == nullptr; ++attempt)
     {
-        error = "The local service could not be started.";
-        return;
+        juce::String failure;
+        process = Process::startListening (arguments, listeningPort, failure);
+        if (process == nullptr)
+            failures.add (failure);
     }
 
-    // The address line is the first thing on stdout; read it byte by byte so that nothing
-    // after it is consumed.
-    juce::String output;
-    auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) startupLimitMs;
-    while (listeningPort == 0 && juce::Time::getMillisecondCounter() < deadline)
+    if (process == nullptr)
     {
-        char c = 0;
-        if (started->child.readProcessOutput (&c, 1) != 1)
-        {
-            if (! started->child.isRunning())
-                break;
-            juce::Thread::sleep (5);
-            continue;
-        }
-        output += juce::String::charToString ((juce::juce_wchar) (unsigned char) c);
-        listeningPort = parseListeningPort (output);
-    }
-
-    if (listeningPort == 0)
-    {
-        error = "The local service did not start listening. Output: " + output;
-        started->child.kill();
-        return;
-    }
-
-    process = std::move (started);
-}
-
-LocalService::~LocalService()
-{
-    if (process != nullptr)
-    {
-        process->child.kill();
-        process->child.waitForProcessToFinish (5000);
+        listeningPort = 0;
+        error = "The local service did not start listening: " + failures.joinIntoString ("; tried again: ");
     }
 }
+
+LocalService::~LocalService() = default;
 
 bool LocalService::isRunning() const { return process != nullptr && listeningPort > 0; }
 juce::String LocalService::startupError() const { return error; }
 int LocalService::port() const { return listeningPort; }
+int LocalService::processId() const { return process != nullptr ? (int) process->pid : 0; }
 juce::String LocalService::origin() const { return "http://127.0.0.1:" + juce::String (listeningPort); }
 juce::URL LocalService::baseUrl() const { return juce::URL (origin()); }
 

@@ -49,6 +49,9 @@ public:
     juce::URL baseUrl() const;
     int port() const;
 
+    /** The service's process id while it runs, else 0. */
+    int processId() const;
+
     /** POST /__test/reset: clears the request log, faults, activity, accounts and release. */
     bool reset();
 

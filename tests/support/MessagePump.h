@@ -14,8 +14,9 @@ namespace talvoren::testsupport
 {
 
 /** Runs the message loop (on the message thread) until `condition` holds or `timeoutMs` pass;
-    true when it held. */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
+    true when it held. The default is long enough for a sanitizer build on a machine whose cores
+    are all busy: a condition that holds ends the wait at once, so only a failing test waits it. */
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 60000)
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
