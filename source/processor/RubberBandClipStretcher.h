@@ -20,6 +20,11 @@ public:
 
     bool render (const juce::AudioBuffer<float>& source, double sampleRate, double timeRatio,
                  double pitchScale, juce::AudioBuffer<float>& destination) const override;
+
+    /** Asks `cancelled` before each block of 4,096 frames it studies or processes. */
+    bool render (const juce::AudioBuffer<float>& source, double sampleRate, double timeRatio,
+                 double pitchScale, juce::AudioBuffer<float>& destination,
+                 const RenderCancelled& cancelled) const override;
 };
 
 } // namespace talvoren

@@ -10,6 +10,7 @@
 #include "catalogue/CatalogueClient.h"
 #include "catalogue/ServiceEndpoint.h"
 #include "processor/TessunAudioProcessor.h"
+#include "ui/PreparedPreviewCache.h"
 #include "ui/lookandfeel/TalvorenLookAndFeel.h"
 #include "ui/widgets/ClearFilterButton.h"
 #include "ui/widgets/KeyFilterButton.h"
@@ -192,6 +193,7 @@ private:
     std::vector<std::unique_ptr<ResultRow>> resultRows;
     ResultRow* playingRow = nullptr;
     std::shared_ptr<std::atomic<juce::int64>> previewRequestCounter = std::make_shared<std::atomic<juce::int64>> (0);
+    std::shared_ptr<PreparedPreviewCache> preparedPreviews = std::make_shared<PreparedPreviewCache>();
     std::atomic<juce::int64> searchGeneration { 0 };
     std::unique_ptr<SignInPanel> signInPanel;
     double lastHostBpm = 120.0;
