@@ -124,7 +124,10 @@ void report (benchmark::State& state, double longestStallMs, double installSum, 
 void BM_TempoStep_Loop10s (benchmark::State& state)
 {
     PlayingLoop loop;
-    double bpm = 120.0, installSum = 0.0;
+    // Each run steps further from the loop's own 120 BPM, where a tenth of a BPM is more than
+    // the 0.1 % that plays the source itself.
+    static double bpm = 120.1;
+    double installSum = 0.0;
     int runs = 0;
 
     for (auto _ : state)
