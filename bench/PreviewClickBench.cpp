@@ -6,7 +6,8 @@
 //
 // Cases: a cached one-shot with the host stopped and with it playing (then the one-shot waits for
 // the next beat of the grid), a cached loop of about 10 s stretched to the host's tempo, and the
-// same two uncached. Each run reports where the time went:
+// same two uncached; and the down arrow from the row before such a loop, once the click on that
+// row has had its time to prefetch the next rows. Each run reports where the time went:
 //   click_ms    the click reaching the window (one message)
 //   job_ms      the preview job, from the click to the clip started on the message thread: the
 //               thread's start, fetch, decode, stretch and the completion message
@@ -324,11 +325,81 @@ void clickToSound (benchmark::State& state, bool loop, bool cached, bool hostPla
     state.counters["lead_in_ms"] = average (leadInSum);
 }
 
+/** The row just before the loop of about 10 s that is stretched to the host's tempo. */
+ResultRow* rowBeforeTenSecondLoop()
+{
+    const auto rows = window().rows();
+    ResultRow* best = nullptr;
+    double bestDistance = 1.0e9;
+
+    for (size_t i = 0; i + 1 < rows.size(); ++i)
+    {
+        const auto& next = rows[i + 1]->sound;
+
+        if (next.isLoop && ! next.isPack && next.bpm > 0.0 && std::abs (next.bpm - hostTempo) >= 1.0
+            && std::abs (next.duration - 10.0) < bestDistance)
+        {
+            bestDistance = std::abs (next.duration - 10.0);
+            best = rows[i];
+        }
+    }
+
+    return best;
+}
+
+void arrowKeyToSound (benchmark::State& state)
+{
+    auto& open = window();
+    auto& processor = open.processor;
+    auto* before = rowBeforeTenSecondLoop();
+
+    if (before == nullptr)
+    {
+        state.SkipWithError ("no loop of about 10 s on the first page");
+        return;
+    }
+
+    static juce::Random places (11);
+    AudioCallbackThread audio (processor, playback_test::playingAt (4.0 * places.nextDouble(), hostTempo));
+    bench::pumpUntil ([] { return false; }, 50);
+
+    for (auto _ : state)
+    {
+        // A click on the row before, and the time its job takes to warm the next rows.
+        processor.stopPreview();
+        bench::pumpUntil ([] { return backgroundJobs::runningCount().load() == 0; }, 30000);
+        before->previewButton.triggerClick();
+        bench::pumpUntil ([&] { return processor.isPreviewPlaying(); }, 20000);
+        bench::pumpUntil ([] { return backgroundJobs::runningCount().load() == 0; }, 30000);
+
+        // Silent again before the key, so the first sound after it is the next row's.
+        processor.stopPreview();
+        bench::pumpUntil ([] { return false; }, 30);
+
+        const auto phaseMs = places.nextDouble() * 1000.0 * blockSize / sampleRate;
+        const auto keyAt = nowMs() + phaseMs;
+        bench::pumpUntil ([keyAt] { return nowMs() >= keyAt; }, 1000);
+
+        audio.listen();
+        const auto keyMs = nowMs();
+        before->keyPressed (juce::KeyPress (juce::KeyPress::downKey), &before->previewButton);
+
+        if (! bench::pumpUntil ([&] { return audio.soundAt() > 0.0; }, 20000))
+        {
+            state.SkipWithError ("the next row never sounded");
+            return;
+        }
+
+        state.SetIterationTime ((audio.soundAt() - keyMs) / 1000.0);
+    }
+}
+
 void BM_ClickToSound_CachedOneShot_HostStopped (benchmark::State& s)   { clickToSound (s, false, true, false); }
 void BM_ClickToSound_CachedOneShot_HostPlaying (benchmark::State& s)   { clickToSound (s, false, true, true); }
 void BM_ClickToSound_CachedLoop10s_HostPlaying (benchmark::State& s)   { clickToSound (s, true, true, true); }
 void BM_ClickToSound_UncachedOneShot_HostStopped (benchmark::State& s) { clickToSound (s, false, false, false); }
 void BM_ClickToSound_UncachedLoop10s_HostPlaying (benchmark::State& s) { clickToSound (s, true, false, true); }
+void BM_ArrowKeyToSound_NextRowLoop10s_HostPlaying (benchmark::State& s) { arrowKeyToSound (s); }
 
 // Each run is one click; the median over the runs is the figure to read.
 #define TESSUN_CLICK_BENCHMARK(name) \
@@ -339,6 +410,7 @@ TESSUN_CLICK_BENCHMARK (BM_ClickToSound_CachedOneShot_HostPlaying);
 TESSUN_CLICK_BENCHMARK (BM_ClickToSound_CachedLoop10s_HostPlaying);
 TESSUN_CLICK_BENCHMARK (BM_ClickToSound_UncachedOneShot_HostStopped);
 TESSUN_CLICK_BENCHMARK (BM_ClickToSound_UncachedLoop10s_HostPlaying);
+TESSUN_CLICK_BENCHMARK (BM_ArrowKeyToSound_NextRowLoop10s_HostPlaying);
 
 } // namespace
 } // namespace talvoren

@@ -9,7 +9,8 @@ namespace talvoren
 {
 
 std::shared_ptr<TessunAudioProcessor::PreviewClip>
-TessunAudioProcessor::renderClip (const std::shared_ptr<PreviewClip>& source, double targetBpm, int semitones)
+TessunAudioProcessor::renderClip (const std::shared_ptr<PreviewClip>& source, double targetBpm, int semitones,
+                                  const RenderCancelled& cancelled)
 {
     if (source == nullptr)
         return source;
@@ -40,8 +41,8 @@ TessunAudioProcessor::renderClip (const std::shared_ptr<PreviewClip>& source, do
     clip->audio.setSize (source->audio.getNumChannels(), (int) newLength);
 
     // A clip too short for the engine plays as it is, unstretched and unshifted.
-    if (! stretchAudio (source->audio, source->sampleRate, ratio, std::pow (2.0, semitones / 12.0), clip->audio))
-        return source;
+    if (! stretchAudio (source->audio, source->sampleRate, ratio, std::pow (2.0, semitones / 12.0), clip->audio, cancelled))
+        return cancelled != nullptr && cancelled() ? nullptr : source;
 
     return clip;
 }

@@ -30,9 +30,10 @@ int minimumStretchLength (int numChannels, double sampleRate, double timeRatio, 
 }
 
 bool stretchAudio (const juce::AudioBuffer<float>& source, double sampleRate, double timeRatio,
-                   double pitchScale, juce::AudioBuffer<float>& destination)
+                   double pitchScale, juce::AudioBuffer<float>& destination,
+                   const RenderCancelled& cancelled)
 {
-    return previewStretcher().render (source, sampleRate, timeRatio, pitchScale, destination);
+    return previewStretcher().render (source, sampleRate, timeRatio, pitchScale, destination, cancelled);
 }
 
 } // namespace talvoren

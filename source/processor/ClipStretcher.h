@@ -2,8 +2,13 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
+
 namespace talvoren
 {
+
+/** Asked between the blocks of a render: true gives the render up. */
+using RenderCancelled = std::function<bool()>;
 
 /** A stretch engine: renders a whole clip offline at another length and pitch. Each render
     makes its own engine, so one object serves any number of threads. */
@@ -25,6 +30,16 @@ public:
     virtual bool render (const juce::AudioBuffer<float>& source, double sampleRate, double timeRatio,
                          double pitchScale, juce::AudioBuffer<float>& destination) const = 0;
 
+    /** render(), given up (false, `destination` then unusable) as soon as `cancelled` says so.
+        An engine that renders in one piece never asks. */
+    virtual bool render (const juce::AudioBuffer<float>& source, double sampleRate, double timeRatio,
+                         double pitchScale, juce::AudioBuffer<float>& destination,
+                         const RenderCancelled& cancelled) const
+    {
+        juce::ignoreUnused (cancelled);
+        return render (source, sampleRate, timeRatio, pitchScale, destination);
+    }
+
 protected:
     /** Channel count, sample rate and both factors are positive and finite. */
     static bool isRenderable (int numChannels, double sampleRate, double timeRatio, double pitchScale);
@@ -38,6 +53,7 @@ int minimumStretchLength (int numChannels, double sampleRate, double timeRatio, 
 
 /** previewStretcher().render() */
 bool stretchAudio (const juce::AudioBuffer<float>& source, double sampleRate, double timeRatio,
-                   double pitchScale, juce::AudioBuffer<float>& destination);
+                   double pitchScale, juce::AudioBuffer<float>& destination,
+                   const RenderCancelled& cancelled = {});
 
 } // namespace talvoren

@@ -380,6 +380,9 @@ void TessunAudioProcessor::pausePreview()
 void TessunAudioProcessor::clearPreview()
 {
     const PlaybackCommandGate::Command command (playbackCommands);
+    // Under the render lock, so that a rendering of the old clip cannot be installed after it.
+    const juce::ScopedLock lock (renderLock);
+    ++renderSerial;
     previewPlaying = false;
     previewActive = false;
     waitingForStart = false;

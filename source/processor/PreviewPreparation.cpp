@@ -52,7 +52,9 @@ namespace
 
 TessunAudioProcessor::PreparedPreview TessunAudioProcessor::preparePreview (const juce::MemoryBlock& fileData,
                                                                             double bpm, bool isLoop,
-                                                                            bool isOneShot, double syncBpm)
+                                                                            bool isOneShot, double syncBpm,
+                                                                            int semitones,
+                                                                            const RenderCancelled& cancelled)
 {
     auto source = std::make_shared<PreviewClip>();
 
@@ -76,10 +78,19 @@ TessunAudioProcessor::PreparedPreview TessunAudioProcessor::preparePreview (cons
     source->isLoop = isLoop;
     source->isOneShot = isOneShot;
 
+    // Rendered at the pitch already, so that a preview installed while a pitch is set never
+    // plays its first blocks unshifted.
+    const int pitch = juce::jlimit (-12, 12, semitones);
+    auto playback = renderClip (source, syncBpm, pitch, cancelled);
+
+    if (playback == nullptr)
+        return {};
+
     PreparedPreview prepared;
     prepared.source = source;
-    prepared.playback = renderClip (source, syncBpm, 0);
+    prepared.playback = std::move (playback);
     prepared.renderedBpm = isLoop ? syncBpm : 0.0;
+    prepared.renderedPitch = pitch;
     return prepared;
 }
 
@@ -100,11 +111,14 @@ bool TessunAudioProcessor::setPreview (PreparedPreview prepared)
     std::atomic_store (&playbackClip, std::move (prepared.playback));
 
     renderedBpm = prepared.renderedBpm;
-    renderedPitch = 0;
+    renderedPitch = prepared.renderedPitch;
+    wantedBpm = prepared.renderedBpm;
+    wantedPitch = prepared.renderedPitch;
+    ++renderSerial;   // a render still under way belongs to the clip this one replaces
 
-    // Applies a pitch other than 0, or a host tempo that has moved since the preparation,
-    // before the clip is started.
-    renderPreview (hostBpm);
+    // A pitch or a host tempo that has moved since the preparation is applied by the render
+    // thread; until then this rendering plays.
+    postRenderLocked (hostBpm);
     return true;
 }
 
@@ -113,7 +127,11 @@ std::atomic<void (*)()> TessunAudioProcessor::renderCommitHook { nullptr };
 bool TessunAudioProcessor::renderPreview (double hostTempo)
 {
     const juce::ScopedLock lock (renderLock);
+    return postRenderLocked (hostTempo);
+}
 
+bool TessunAudioProcessor::postRenderLocked (double hostTempo)
+{
     const auto source = std::atomic_load (&sourceClip);
 
     if (source == nullptr)
@@ -122,17 +140,65 @@ bool TessunAudioProcessor::renderPreview (double hostTempo)
     const double targetBpm = (tempoSync && source->isLoop) ? hostTempo : 0.0;
     const int semitones = requestedPitch;
 
-    if (std::abs (renderedBpm - targetBpm) < renderTempoStep && renderedPitch == semitones)
+    // Compared with the newest request rather than with what plays: a tempo ramp moves the
+    // wanted tempo step by step, while the rendering that plays lags behind it.
+    if (std::abs (wantedBpm - targetBpm) < renderTempoStep && wantedPitch == semitones)
         return false;
 
-    auto clip = renderClip (source, targetBpm, semitones);
+    wantedBpm = targetBpm;
+    wantedPitch = semitones;
+    const auto serial = ++renderSerial;
+
+    renderThread.post ([this, source, targetBpm, semitones, serial]
+    {
+        renderOnRenderThread (source, targetBpm, semitones, serial);
+    });
+
+    return true;
+}
+
+void TessunAudioProcessor::renderOnRenderThread (std::shared_ptr<PreviewClip> source, double targetBpm,
+                                                 int semitones, juce::int64 serial)
+{
+    const auto isStale = [&]
+    {
+        return serial != renderSerial || std::atomic_load (&sourceClip) != source;
+    };
+
+    {
+        const juce::ScopedLock lock (renderLock);
+
+        if (isStale())
+            return;
+
+        // A request that came back to what plays (a tempo ramp that returned) needs no render;
+        // later requests are then measured from what plays again.
+        if (std::abs (renderedBpm - targetBpm) < renderTempoStep && renderedPitch == semitones)
+        {
+            wantedBpm = renderedBpm;
+            wantedPitch = renderedPitch;
+            return;
+        }
+    }
+
+    // A newer request or the processor's end gives the render up between the engine's blocks.
+    const auto cancelled = [this, serial]
+    {
+        return renderThread.isStopping() || serial != renderSerial.load();
+    };
+
+    auto clip = renderClip (source, targetBpm, semitones, cancelled);
+
+    if (clip == nullptr)
+        return;
 
     if (auto* hook = renderCommitHook.load())
         hook();
 
-    // A newer pitch request or another preview makes this rendering stale.
-    if (requestedPitch != semitones || std::atomic_load (&sourceClip) != source)
-        return false;
+    const juce::ScopedLock lock (renderLock);
+
+    if (isStale())
+        return;
 
     const PlaybackCommandGate::Command command (playbackCommands);
     const double progress = getPreviewProgress();
@@ -141,33 +207,13 @@ bool TessunAudioProcessor::renderPreview (double hostTempo)
     playPosition = newLength * progress;
     renderedBpm = targetBpm;
     renderedPitch = semitones;
-    return true;
 }
 
 void TessunAudioProcessor::requestPreviewPitch (int semitones)
 {
+    const juce::ScopedLock lock (renderLock);
     requestedPitch = juce::jlimit (-12, 12, semitones);
-
-    // One job at a time: a job already queued or running picks up the newest request.
-    if (renderJobPending.exchange (true))
-        return;
-
-    renderPool.addJob ([this]
-    {
-        int pitch = requestedPitch;
-        renderPreview (hostBpm);
-        renderJobPending = false;
-
-        bool expected = false;
-
-        while (requestedPitch != pitch && renderJobPending.compare_exchange_strong (expected, true))
-        {
-            pitch = requestedPitch;
-            renderPreview (hostBpm);
-            renderJobPending = false;
-            expected = false;
-        }
-    });
+    postRenderLocked (hostBpm);
 }
 
 } // namespace talvoren

@@ -39,6 +39,15 @@ int RubberBandClipStretcher::minimumLength (int numChannels, double sampleRate, 
 bool RubberBandClipStretcher::render (const juce::AudioBuffer<float>& source, double sampleRate, double timeRatio,
                                       double pitchScale, juce::AudioBuffer<float>& destination) const
 {
+    return render (source, sampleRate, timeRatio, pitchScale, destination, {});
+}
+
+bool RubberBandClipStretcher::render (const juce::AudioBuffer<float>& source, double sampleRate, double timeRatio,
+                                      double pitchScale, juce::AudioBuffer<float>& destination,
+                                      const RenderCancelled& cancelled) const
+{
+    const auto isCancelled = [&cancelled] { return cancelled != nullptr && cancelled(); };
+
     const int numChannels = source.getNumChannels();
     const int sourceLength = source.getNumSamples();
 
@@ -64,6 +73,9 @@ bool RubberBandClipStretcher::render (const juce::AudioBuffer<float>& source, do
 
     for (int start = 0; start < sourceLength; start += chunkFrames)
     {
+        if (isCancelled())
+            return false;
+
         const int count = std::min (chunkFrames, sourceLength - start);
         pointInput (start);
         stretcher.study (input.data(), (size_t) count, start + count >= sourceLength);
@@ -119,6 +131,9 @@ bool RubberBandClipStretcher::render (const juce::AudioBuffer<float>& source, do
 
     for (int start = 0; start < sourceLength; start += chunkFrames)
     {
+        if (isCancelled())
+            return false;
+
         const int count = std::min (chunkFrames, sourceLength - start);
         pointInput (start);
         stretcher.process (input.data(), (size_t) count, start + count >= sourceLength);

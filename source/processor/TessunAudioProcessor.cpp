@@ -28,9 +28,10 @@ TessunAudioProcessor::TessunAudioProcessor()
 
 TessunAudioProcessor::~TessunAudioProcessor()
 {
-    // A render in progress does not look at the stop request, so this waits for it to finish.
-    // The members then go in reverse order: the pool, the lock, the playback clip, the source.
-    renderPool.removeAllJobs (true, -1);
+    // A render in progress gives up at its next block of 4,096 frames, so this waits for a few
+    // milliseconds at most. The members then go in reverse order: the render thread, the lock,
+    // the playback clip, the source.
+    renderThread.stop();
 }
 
 const juce::String TessunAudioProcessor::getName() const

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <memory>
 
+#include "ClipStretcher.h"
 #include "HostTransport.h"
 #include "PlaybackCommandGate.h"
 #include "ui/ModuleJobs.h"
+#include "LatestJobThread.h"
 
 namespace talvoren
 {
@@ -37,6 +39,7 @@ public:
         std::shared_ptr<PreviewClip> source;
         std::shared_ptr<PreviewClip> playback;
         double renderedBpm = 0.0;
+        int renderedPitch = 0;
     };
 
     TessunAudioProcessor();
@@ -79,13 +82,24 @@ public:
     bool isTempoSyncOn() const noexcept         { return tempoSync.load(); }
     int getRepeatMode() const noexcept          { return repeatMode.load(); }
 
-    // Preview preparation and rendering.
+    // Preview preparation and rendering. preparePreview and renderClip run on any thread and
+    // touch no processor state; they give up, with an empty result, once `cancelled` says so.
     static PreparedPreview preparePreview (const juce::MemoryBlock& fileData, double bpm, bool isLoop,
-                                           bool isOneShot, double syncBpm);
+                                           bool isOneShot, double syncBpm, int semitones = 0,
+                                           const RenderCancelled& cancelled = {});
     static std::shared_ptr<PreviewClip> renderClip (const std::shared_ptr<PreviewClip>& source,
-                                                    double targetBpm, int semitones);
+                                                    double targetBpm, int semitones,
+                                                    const RenderCancelled& cancelled = {});
+
+    /** Installs a prepared preview, stopped, and asks for a render when the host tempo or the
+        pitch has moved since its preparation. */
     bool setPreview (PreparedPreview prepared);
+
+    /** Asks the render thread for the installed preview at this tempo and the requested pitch,
+        unless that is what plays or has already been asked for; returns at once, true when it
+        asked. The clip that plays keeps playing until the new rendering replaces it. */
     bool renderPreview (double hostTempo);
+
     void requestPreviewPitch (int semitones);
 
     /** A tempo change smaller than 0.1 BPM keeps the current rendering. The margin lets a change
@@ -117,12 +131,22 @@ private:
     std::atomic<int> renderedPitch { 0 };
     std::shared_ptr<PreviewClip> sourceClip;
     std::shared_ptr<PreviewClip> playbackClip;
-    juce::CriticalSection renderLock;
-    std::atomic<bool> renderJobPending { false };
-    juce::ThreadPool renderPool { 1 };
 
-    // Tests only: when set, renderPreview calls it between a rendering and its commit test, with
-    // the render lock held, so that a test can act while a render is known to be under way.
+    // Held only for short bookkeeping, never during a render: the installation of a preview or a
+    // rendering, the clearing of both clips and the request state below.
+    juce::CriticalSection renderLock;
+    double wantedBpm = 0.0;          // the newest request's tempo and pitch, or what plays
+    int wantedPitch = 0;
+    std::atomic<juce::int64> renderSerial { 0 };   // moves on with every request, installation and
+                                                   // clearing; read without the lock to give up a render
+    LatestJobThread renderThread;
+
+    bool postRenderLocked (double hostTempo);
+    void renderOnRenderThread (std::shared_ptr<PreviewClip> source, double targetBpm, int semitones,
+                               juce::int64 serial);
+
+    // Tests only: when set, the render thread calls it between a rendering and its commit test,
+    // without the render lock, so that a test can act while a render is known to be under way.
     static std::atomic<void (*)()> renderCommitHook;
 
     // Tests only: when set, the audio callback calls it after it has read and played the block's
@@ -132,7 +156,7 @@ private:
 
     friend class TessunAudioProcessorEditor;        // the window reads and resets the preview state
     friend struct TessunAudioProcessorTestAccess;   // lets tests read the playback state
-    friend struct PreviewRenderTestAccess;          // lets tests follow renders and the render pool
+    friend struct PreviewRenderTestAccess;          // lets tests follow renders and the render thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessunAudioProcessor)
 };

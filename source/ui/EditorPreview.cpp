@@ -1,6 +1,8 @@
-// Auditioning: a row's preview is fetched and prepared on a job of its own, handed to the
-// processor on the message thread and then started, paused and sought there. Only the latest
-// request ever reaches the processor: every job compares the preview request counter.
+// Auditioning: a row's preview is fetched and prepared on a job of its own, at the tempo and
+// pitch of the click, handed to the processor on the message thread and then started, paused and
+// sought there. Only the latest request ever reaches the processor: every job compares the
+// preview request counter. The job then prepares the next two rows the same way, into a small
+// cache, so that a click or an arrow key on one of them starts at once.
 
 #include "TessunAudioProcessorEditor.h"
 
@@ -15,13 +17,12 @@ struct TessunAudioProcessorEditor::PreviewRequest
 {
     juce::int64 id = 0;
     std::shared_ptr<std::atomic<juce::int64>> counter;
-    juce::URL url;
-    double syncBpm = 0.0;
+    std::shared_ptr<PreparedPreviewCache> cache;
+    juce::int64 cacheGeneration = 0;
+    PreviewKey preview;
+    bool alreadyPrepared = false;   // taken from the cache: only the next rows are left to do
     double startFraction = 0.0;
-    double bpm = 0.0;
-    bool isLoop = false;
-    bool isOneShot = false;
-    juce::Array<juce::URL> nextUrls;
+    std::vector<PreviewKey> nextRows;
 
     bool isCurrent() const { return counter->load() == id; }
 };
@@ -66,21 +67,33 @@ void TessunAudioProcessorEditor::togglePreview (ResultRow* row, double startFrac
     playingRow = row;
     row->setPreviewState (false, 0.0);
 
+    const auto syncBpm = processor.isTempoSyncOn() ? processor.hostBpm.load() : 0.0;
+    const int semitones = processor.requestedPitch.load();
+    const auto keyOf = [syncBpm, semitones] (const Sound& sound)
+    {
+        return PreviewKey { sound.previewUrl, sound.bpm, sound.isLoop, ! sound.isLoop && ! sound.isPack, syncBpm, semitones };
+    };
+
     PreviewRequest request;
     request.id = previewRequestCounter->fetch_add (1) + 1;
     request.counter = previewRequestCounter;
-    request.url = row->sound.previewUrl;
-    request.syncBpm = processor.isTempoSyncOn() ? processor.hostBpm.load() : 0.0;
+    request.cache = preparedPreviews;
+    request.cacheGeneration = preparedPreviews->generation();
+    request.preview = keyOf (row->sound);
     request.startFraction = startFraction;
-    request.bpm = row->sound.bpm;
-    request.isLoop = row->sound.isLoop;
-    request.isOneShot = ! row->sound.isLoop && ! row->sound.isPack;
 
     const auto position = std::find_if (resultRows.begin(), resultRows.end(), [row] (const auto& r) { return r.get() == row; });
 
     for (auto next = position == resultRows.end() ? position : position + 1;
-         next != resultRows.end() && request.nextUrls.size() < 2; ++next)
-        request.nextUrls.add ((*next)->sound.previewUrl);
+         next != resultRows.end() && request.nextRows.size() < 2; ++next)
+        request.nextRows.push_back (keyOf ((*next)->sound));
+
+    // A row prepared ahead starts now; its job only prepares the rows after it.
+    if (auto prepared = preparedPreviews->find (request.preview); prepared.source != nullptr)
+    {
+        request.alreadyPrepared = true;
+        startFetchedPreview (request.id, startFraction, std::move (prepared));
+    }
 
     runBackgroundJob (*this, [request] (const JobReply<TessunAudioProcessorEditor>& reply)
     {
@@ -92,32 +105,40 @@ void TessunAudioProcessorEditor::fetchPreviewJob (const PreviewRequest& request,
                                                   const JobReply<TessunAudioProcessorEditor>& reply)
 {
     const auto isCancelled = [&request] { return ! request.isCurrent(); };
-    const auto data = fetchAudio (request.url, isCancelled);
 
-    if (! request.isCurrent())
-        return;
-
-    FetchedPreview fetched { request.id, request.startFraction, {} };
-
-    if (data != nullptr)
-        fetched.prepared = TessunAudioProcessor::preparePreview (*data, request.bpm, request.isLoop,
-                                                                 request.isOneShot, request.syncBpm);
-
-    if (! request.isCurrent())
-        return;
-
-    reply.post (std::move (fetched), [] (TessunAudioProcessorEditor& editor, FetchedPreview result)
+    const auto prepare = [&] (const PreviewKey& key) -> TessunAudioProcessor::PreparedPreview
     {
-        editor.startFetchedPreview (result.requestId, result.startFraction, std::move (result.prepared));
-    });
+        const auto data = fetchAudio (key.url, isCancelled);
 
-    // Warms the process-wide cache with the next rows' previews.
-    for (const auto& url : request.nextUrls)
+        if (data == nullptr || ! request.isCurrent())
+            return {};
+
+        return TessunAudioProcessor::preparePreview (*data, key.bpm, key.isLoop, key.isOneShot,
+                                                     key.syncBpm, key.semitones, isCancelled);
+    };
+
+    if (! request.alreadyPrepared)
+    {
+        FetchedPreview fetched { request.id, request.startFraction, prepare (request.preview) };
+
+        if (! request.isCurrent())
+            return;
+
+        reply.post (std::move (fetched), [] (TessunAudioProcessorEditor& editor, FetchedPreview result)
+        {
+            editor.startFetchedPreview (result.requestId, result.startFraction, std::move (result.prepared));
+        });
+    }
+
+    // The next rows come after the clicked one, and a newer click gives them up at once; their
+    // files also warm the process-wide cache.
+    for (const auto& next : request.nextRows)
     {
         if (! request.isCurrent())
             break;
 
-        fetchAudio (url, isCancelled);
+        if (! request.cache->contains (next))
+            request.cache->store (next, prepare (next), request.cacheGeneration);
     }
 }
 
@@ -219,6 +240,7 @@ void TessunAudioProcessorEditor::tempoSyncClicked()
 {
     // Stretches the loop to the host tempo, or returns it to its own.
     processor.setTempoSync (tempoSyncButton.getToggleState());
+    preparedPreviews->clear();   // prepared for the other setting
     processor.renderPreview (processor.hostBpm.load());
 }
 

@@ -218,7 +218,11 @@ void TessunAudioProcessorEditor::setupPreviewControls()
     processor.requestedPitch = 0;
     processor.renderPreview (processor.hostBpm);
 
-    pitchButton.onChange = [this] (int semitones) { processor.requestPreviewPitch (semitones); };
+    pitchButton.onChange = [this] (int semitones)
+    {
+        preparedPreviews->clear();   // prepared at the old pitch
+        processor.requestPreviewPitch (semitones);
+    };
     tempoSyncButton.onClick = [this] { tempoSyncClicked(); };
     repeatModeBox.onChange = [this] { repeatModeChanged(); };
 }
@@ -337,6 +341,7 @@ void TessunAudioProcessorEditor::timerCallback()
     if (tempoSyncButton.getToggleState() && std::abs (hostBpm - lastHostBpm) >= TessunAudioProcessor::renderTempoStep)
     {
         lastHostBpm = hostBpm;
+        preparedPreviews->clear();   // prepared at the old tempo
         processor.renderPreview (hostBpm);
     }
 

@@ -12,6 +12,7 @@
 #include "processor/TessunAudioProcessor.h"
 #include "ui/SerialJobQueue.h"
 #include "ui/ShowingWatcher.h"
+#include "ui/PreparedPreviewCache.h"
 #include "ui/lookandfeel/TalvorenLookAndFeel.h"
 #include "ui/widgets/ClearFilterButton.h"
 #include "ui/widgets/KeyFilterButton.h"
@@ -211,6 +212,7 @@ private:
     std::vector<std::unique_ptr<ResultRow>> resultRows;
     ResultRow* playingRow = nullptr;
     std::shared_ptr<std::atomic<juce::int64>> previewRequestCounter = std::make_shared<std::atomic<juce::int64>> (0);
+    std::shared_ptr<PreparedPreviewCache> preparedPreviews = std::make_shared<PreparedPreviewCache>();
     std::atomic<juce::int64> searchGeneration { 0 };
     std::unique_ptr<SignInPanel> signInPanel;
     double lastHostBpm = 120.0;

@@ -128,6 +128,7 @@ TEST_F (EditorShellTest, AReopenedWindowShowsTheProcessorsSettingsAndResetsThePi
     EXPECT_EQ (window.pitchButton().getButtonText(), "Pitch: 0");
     // The window's "Pitch: 0" holds for the preview still loaded: it was rendered again.
     EXPECT_EQ (PreviewRenderTestAccess::requestedPitch (*processor), 0);
+    ASSERT_TRUE (pumpUntil ([&] { return PreviewRenderTestAccess::isIdle (*processor); }));
     EXPECT_EQ (PreviewRenderTestAccess::renderedPitch (*processor), 0);
 }
 
@@ -214,6 +215,7 @@ TEST_F (EditorShellTest, HostTempoChangesRenderAgainOnlyInSteps)
         PreviewRenderTestAccess::setHostBpm (*processor, step.hostBpm);
         window.tick();
         EXPECT_NEAR (window.lastHostBpm(), step.renderedFor, 1.0e-9);
+        ASSERT_TRUE (pumpUntil ([&] { return PreviewRenderTestAccess::isIdle (*processor); }));
         EXPECT_NEAR (PreviewRenderTestAccess::renderedBpm (*processor), step.renderedFor, 1.0e-9);
     }
 }

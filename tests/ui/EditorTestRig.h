@@ -75,6 +75,7 @@ struct EditorTestAccess
     TESSUN_EDITOR_MEMBER (resultRows)
     TESSUN_EDITOR_MEMBER (playingRow)
     TESSUN_EDITOR_MEMBER (previewRequestCounter)
+    TESSUN_EDITOR_MEMBER (preparedPreviews)
     TESSUN_EDITOR_MEMBER (searchGeneration)
     TESSUN_EDITOR_MEMBER (signInPanel)
     TESSUN_EDITOR_MEMBER (lastHostBpm)

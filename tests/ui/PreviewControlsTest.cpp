@@ -96,6 +96,23 @@ void clickWaveform (ResultRow& row, double fraction)
     view.mouseUp (mouseEvent (view, at, at, juce::ModifierKeys()));
 }
 
+/** The key a click on this row would prepare its preview under. */
+PreviewKey keyOf (const ResultRow& row, double syncBpm, int semitones)
+{
+    const auto& sound = row.sound;
+    return { sound.previewUrl, sound.bpm, sound.isLoop, ! sound.isLoop && ! sound.isPack, syncBpm, semitones };
+}
+
+/** Turns the pitch control by whole semitones, as the mouse wheel does. */
+void turnPitch (PitchDragButton& pitch, int semitones)
+{
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = semitones > 0 ? 0.05f : -0.05f;
+
+    for (int i = 0; i < std::abs (semitones); ++i)
+        pitch.mouseWheelMove (mouseEvent (pitch, { 5.0f, 5.0f }, { 5.0f, 5.0f }, juce::ModifierKeys()), wheel);
+}
+
 bool pressKey (ResultRow& row, int keyCode, juce::ModifierKeys modifiers = {})
 {
     return row.keyPressed (juce::KeyPress (keyCode, modifiers, 0), &row.previewButton);
@@ -711,6 +728,67 @@ TEST_F (PreviewControlsTest, ThePitchControlAsksTheProcessorForItsPitchAndAPlain
     EXPECT_EQ (Render::playback (*processor), Render::source (*processor)) << "back at its own pitch";
 }
 
+TEST_F (PreviewControlsTest, ARowClickedAtPitchFivePlaysShiftedFromItsFirstBlock)
+{
+    auto window = open();
+    turnPitch (window.pitchButton(), 5);
+    ASSERT_EQ (Render::requestedPitch (*processor), 5);
+
+    // A render on the processor's thread would be held here: what plays is what the job prepared.
+    RenderCommitGate gate;
+    auto& clicked = row (3);
+    press (clicked.previewButton);
+    ASSERT_TRUE (pumpUntil ([&] { return processor->isPreviewPlaying(); }, 60000));
+
+    const auto source = Render::source (*processor);
+    const auto playback = Render::playback (*processor);
+    ASSERT_NE (source, nullptr);
+    const auto expected = TessunAudioProcessor::renderClip (source, 120.0, 5);
+    ASSERT_NE (expected, source) << "the sound is long enough to shift";
+    EXPECT_EQ (Render::renderedPitch (*processor), 5);
+    EXPECT_TRUE (sameAudio (*playback, *expected)) << "handed over at +5";
+    expectCarries (play (4), *playback, 0.0);
+    EXPECT_EQ (gate.renders(), 0) << "no render after the hand-over";
+
+    gate.release();
+    settle();
+    ASSERT_TRUE (pumpUntil ([&] { return Render::isIdle (*processor); }));
+}
+
+TEST_F (PreviewControlsTest, TheNextTwoRowsArePreparedAheadAndTheArrowKeyStartsOneAtOnce)
+{
+    auto window = open();
+    const auto cache = window.preparedPreviews();
+    const double tempo = processor->getHostTransport().bpm;
+
+    press (row (20).previewButton);
+    settle();
+
+    for (size_t i = 20; i <= 23; ++i)
+    {
+        SCOPED_TRACE ("row " + juce::String ((int) i));
+        EXPECT_EQ (cache->contains (keyOf (row (i), tempo, 0)), i == 21 || i == 22);
+    }
+
+    // The arrow key installs and starts the next row before any job or message has run.
+    ASSERT_TRUE (pressKey (row (20), juce::KeyPress::downKey));
+    EXPECT_EQ (window.playingRow(), &row (21));
+    EXPECT_TRUE (processor->isPreviewPlaying());
+    ASSERT_NE (decodedPreviewOf (row (21).sound), nullptr);
+    EXPECT_TRUE (sameAudio (*Render::source (*processor), *decodedPreviewOf (row (21).sound)));
+    expectCarries (play (2), *Render::playback (*processor), 0.0);
+
+    settle();
+    EXPECT_TRUE (cache->contains (keyOf (row (23), tempo, 0))) << "that click prepared the row after it";
+    EXPECT_EQ (requestCount (previewPath (row (22))), 1) << "prepared once";
+
+    // Prepared at pitch 0, they are dropped when the pitch changes.
+    turnPitch (window.pitchButton(), 1);
+    EXPECT_FALSE (cache->contains (keyOf (row (22), tempo, 0)));
+    EXPECT_FALSE (cache->contains (keyOf (row (23), tempo, 0)));
+    ASSERT_TRUE (pumpUntil ([&] { return Render::isIdle (*processor); }, 60000));
+}
+
 TEST_F (PreviewControlsTest, TurningTempoSyncOffWhileALoopPlaysKeepsItsPlaceAtItsOwnTempo)
 {
     // The host plays at 120 BPM; the loop has a tempo of its own and is short, so that
@@ -734,6 +812,7 @@ TEST_F (PreviewControlsTest, TurningTempoSyncOffWhileALoopPlaysKeepsItsPlaceAtIt
 
     press (window.tempoSyncButton());
     EXPECT_FALSE (processor->isTempoSyncOn());
+    ASSERT_TRUE (pumpUntil ([&] { return Render::isIdle (*processor); }));
     EXPECT_EQ (Render::playback (*processor), source) << "back at its own tempo";
     EXPECT_NEAR (processor->getPreviewProgress(), progress, 1.0e-9) << "at the same relative place";
     EXPECT_TRUE (processor->isPreviewPlaying());
@@ -747,6 +826,7 @@ TEST_F (PreviewControlsTest, TurningTempoSyncOffWhileALoopPlaysKeepsItsPlaceAtIt
     const auto progressBefore = processor->getPreviewProgress();
     press (window.tempoSyncButton());
     EXPECT_TRUE (processor->isTempoSyncOn());
+    ASSERT_TRUE (pumpUntil ([&] { return Render::isIdle (*processor); }, 60000));
     EXPECT_EQ (Render::playback (*processor)->audio.getNumSamples(), stretchedLength);
     EXPECT_NEAR (processor->getPreviewProgress(), progressBefore, 1.0e-9);
 }
@@ -1047,6 +1127,24 @@ TEST_F (PreviewJobThreadedTest, ClosingTheWindowStopsARunningPreviewJobAndDropsI
     for (const auto& path : nextPaths)
         EXPECT_EQ (requestCount (path), 0) << path << ": the job ended before its prefetch";
 
+    expectSilent (play (2));
+}
+
+TEST_F (PreviewJobThreadedTest, ClosingTheWindowWhileItsJobRendersDropsTheRendering)
+{
+    auto window = open();
+    turnPitch (window.pitchButton(), -5);
+    auto& loopRow = rowWhere ([] (const Sound& s) { return s.isLoop && s.duration > 5.0; });
+    const auto url = loopRow.sound.previewUrl.toString (true);
+
+    // Once its file is in, the job decodes and renders it at -5 for a good part of a second.
+    press (loopRow.previewButton);
+    ASSERT_TRUE (pumpUntil ([&] { return media_cache_detail::findAudio (url) != nullptr; }, 30000));
+    closeWindow();
+    settle();
+
+    EXPECT_EQ (Render::playback (*processor), nullptr);
+    EXPECT_FALSE (processor->isPreviewPlaying());
     expectSilent (play (2));
 }
 

@@ -12,7 +12,7 @@ namespace talvoren
 {
 
 /** Reaches the processor's render state, which has no public reader: the clips, the tempo and
-    pitch they were rendered for, the render pool and the hook before a render's commit. */
+    pitch they were rendered for, the render thread and the hook before a render's commit. */
 struct PreviewRenderTestAccess
 {
     using Clip = TessunAudioProcessor::PreviewClip;
@@ -23,21 +23,17 @@ struct PreviewRenderTestAccess
     static int requestedPitch (const TessunAudioProcessor& p)             { return p.requestedPitch.load(); }
     static double renderedBpm (const TessunAudioProcessor& p)             { return p.renderedBpm.load(); }
     static void setHostBpm (TessunAudioProcessor& p, double bpm)          { p.hostBpm = bpm; }
-    static int pendingJobs (TessunAudioProcessor& p)                      { return p.renderPool.getNumJobs(); }
 
-    /** True once no render job is queued or running. */
-    static bool isIdle (TessunAudioProcessor& p)
-    {
-        return ! p.renderJobPending.load() && p.renderPool.getNumJobs() == 0;
-    }
+    /** True once no render waits or runs. */
+    static bool isIdle (TessunAudioProcessor& p) { return p.renderThread.isIdle(); }
 
     static void setRenderCommitHook (void (*hook)()) { TessunAudioProcessor::renderCommitHook = hook; }
 };
 
-/** Holds the first render that has rendered its clip, before its commit test and with the render
-    lock held, until release(): while it is held the test knows which pitch and tempo that render
-    works with and that it is still under way. Later renders pass straight through. Declare it
-    before the processor, so that it outlives every render. */
+/** Holds the first render that has rendered its clip, before its commit test, until release():
+    while it is held the test knows which pitch and tempo that render works with and that it is
+    still under way. Later renders pass straight through. Declare it before the processor, so that
+    it outlives every render. */
 class RenderCommitGate
 {
 public:
@@ -58,12 +54,20 @@ public:
     bool waitUntilHeld()   { return held.wait (60000); }
     void release()         { released.signal(); }
 
+    /** The renders that have reached their commit test so far, the held one included. */
+    int renders() const    { return reachedCount.load(); }
+
 private:
     static void reached()
     {
         auto* gate = current.load();
 
-        if (gate == nullptr || gate->taken.exchange (true))
+        if (gate == nullptr)
+            return;
+
+        gate->reachedCount.fetch_add (1);
+
+        if (gate->taken.exchange (true))
             return;
 
         gate->held.signal();
@@ -72,6 +76,7 @@ private:
 
     static inline std::atomic<RenderCommitGate*> current { nullptr };
     std::atomic<bool> taken { false };
+    std::atomic<int> reachedCount { 0 };
     juce::WaitableEvent held, released;
 };
 
