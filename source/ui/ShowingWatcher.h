@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/NativeWindowVisibility.h"
+
 #include <functional>
 #include <utility>
 
@@ -9,12 +11,14 @@ namespace talvoren
 {
 
 /** Tells its owner when a component starts or stops being shown on screen: visible together with
-    all its parents, on a native window that is not minimised (juce::Component::isShowing).
+    all its parents, on a native window that is not minimised (juce::Component::isShowing) and
+    that the window system shows (a host may unmap its own window around it).
 
     Hosts build editors only to learn that there is one and release them unshown, and they hide
     windows whose editors they keep; what the window does follows what the user can see. A
     change of visibility or of the native window anywhere up the hierarchy is reported at once;
-    minimising tells no component, so the owner's timer also calls check(). */
+    minimising, or a host hiding its own window, tells no component, so the owner's timer also
+    calls check(). */
 class ShowingWatcher : private juce::ComponentMovementWatcher
 {
 public:
@@ -29,7 +33,7 @@ public:
     /** Looks again, and tells the owner when the answer has changed. */
     void check()
     {
-        const auto showingNow = component.isShowing();
+        const auto showingNow = component.isShowing() && isNativeWindowViewable (component);
 
         if (showingNow == shown)
             return;

@@ -320,7 +320,7 @@ void TessunAudioProcessorEditor::timerCallback()
             statusLabel.setText (defaultStatusText, juce::dontSendNotification);
     }
 
-    // Minimising the window tells no component.
+    // Minimising the window, or a host hiding its own window, tells no component.
     showingWatcher.check();
 
     if (windowOpened && now >= nextHeartbeatMs)

@@ -6,6 +6,7 @@
 #include "processor/support/PlaybackRig.h"
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace talvoren
@@ -80,13 +81,15 @@ TEST (PlaybackCommandThreaded, CommandsFromAnotherThreadAlwaysTakeEffect)
         ASSERT_TRUE (processor.isPreviewPlaying()) << "start";
 
         // The position then lies at the seek or a few blocks past it, never back where it was.
+        // The audio thread is not paced: while this thread waits for a core it may run on past
+        // the loop's end, so the advance since the seek is measured around the loop.
         const auto blocksAtSeek = audio.finishedBlocks();
         processor.seekPreview (0.5);
         audio.waitForTwoBlocks();
         const auto position = Access::playPosition (processor);
         const auto blocksSince = audio.finishedBlocks() - blocksAtSeek + 1;
-        ASSERT_GE (position, clipLength / 2.0) << "seek";
-        ASSERT_LE (position, clipLength / 2.0 + (double) blocksSince * rig.blockSize()) << "seek";
+        const auto advance = std::fmod (position - clipLength / 2.0 + clipLength, (double) clipLength);
+        ASSERT_LE (advance, (double) blocksSince * rig.blockSize()) << "seek, at " << position;
 
         processor.pausePreview();
         audio.waitForTwoBlocks();

@@ -861,13 +861,13 @@ TEST_F (FilterBarTest, ClosingAWindowLeavesAnotherInstancesMenuOpenWithPointerOn
     ASSERT_NE (instance.editor, nullptr);
     auto& other = instance.editor;
     EditorTestAccess otherWindow (*other);
-    ASSERT_TRUE (pumpUntil ([&] { return otherWindow.filterOptions().ok && ! otherWindow.searchInFlight(); }));
 
     // The pointer rests in the other window's bottom-left corner, where no control is and which
     // the first window does not cover; so the other window keeps the focus, and with it the
-    // menus, while the first one closes.
+    // menus, while the first one closes. Shown, the window starts its work.
     const juce::Point<int> restingPoint (12, 704);
     ASSERT_TRUE (showOnDesktopWithFocus (*other, { 0, 0 }, restingPoint));
+    ASSERT_TRUE (pumpUntil ([&] { return otherWindow.filterOptions().ok && ! otherWindow.searchInFlight(); }));
     const auto pointerToOther = [&]
     {
         juce::Desktop::setMousePosition (other->localPointToGlobal (restingPoint));

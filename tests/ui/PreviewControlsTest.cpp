@@ -4,6 +4,7 @@
 // the next rows; and closing the window while a preview is on its way.
 
 #include "EditorTestRig.h"
+#include "NativeWindowSupport.h"
 #include "PopUpTestSupport.h"
 
 #include "catalogue/MediaCache.h"
@@ -1075,6 +1076,33 @@ TEST_F (PreviewControlsTest, HidingTheWindowPausesThePreviewAndShowingItAgainSho
     press (clicked.previewButton);
     EXPECT_TRUE (processor->isPreviewPlaying());
     expectCarries (play (4), *playback, position);
+}
+
+// A Linux host hides its window by unmapping it: every component still counts itself as showing.
+TEST_F (PreviewControlsTest, AHostThatUnmapsItsWindowPausesThePreview)
+{
+    auto window = open();
+    auto& clicked = row (3);
+
+    press (clicked.previewButton);
+    settle();
+    play (5);
+    ASSERT_TRUE (processor->isPreviewPlaying());
+
+    ASSERT_TRUE (setNativeWindowMapped (*hostFrame, false));
+    // The suite stops the window's timer, whose tick is what notices.
+    EXPECT_TRUE (pumpUntil ([&] { window.tick(); return ! processor->isPreviewPlaying(); })) << "the preview played on in a hidden window";
+    EXPECT_TRUE (editor->isShowing()) << "JUCE was told of the unmapping, so this case shows nothing new";
+    EXPECT_FALSE (clicked.isPlaying);
+    EXPECT_EQ (clicked.previewButton.getTitle(), "Play preview");
+
+    // Shown again, it stays paused until the user plays it.
+    ASSERT_TRUE (setNativeWindowMapped (*hostFrame, true));
+    EXPECT_TRUE (pumpUntil ([this] { return isNativeWindowViewable (*editor); }));
+    window.tick();
+    EXPECT_FALSE (processor->isPreviewPlaying());
+    press (clicked.previewButton);
+    EXPECT_TRUE (processor->isPreviewPlaying());
 }
 
 TEST_F (PreviewControlsTest, APreviewThatArrivesWhileTheWindowIsHiddenWaitsPaused)

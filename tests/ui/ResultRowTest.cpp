@@ -907,16 +907,18 @@ TEST_F (ResultRowThreadedTest, ManyRowsFetchTheirArtworkAFewAtATime)
     ASSERT_TRUE (pumpUntil ([&]
     {
         mostThreads = juce::jmax (mostThreads, threads());
-        return requestCount ("/media/artwork/*") >= 12;
-    }, 20000));
+        return requestCount ("/media/artwork/*") >= 12 && row (0).artworkImage.getImage().isValid();
+    }));
 
     EXPECT_LE (mostThreads, threadsBefore + 6) << "four fetches, and room for one or two of the window's own jobs";
-    EXPECT_TRUE (row (0).artworkImage.getImage().isValid());
     EXPECT_FALSE (row (299).artworkImage.getImage().isValid());
 
+    // However far the turns have come by now, only the four fetches under way may still ask.
     showRows ({ sample (2001, "Newer") });
+    const auto requestedWhenTheRowsWent = requestCount ("/media/artwork/*");
     ASSERT_TRUE (waitForBackgroundJobs());
-    EXPECT_LE (requestCount ("/media/artwork/*"), 20) << "the rows that went fetched nothing";
+    EXPECT_LE (requestCount ("/media/artwork/*"), requestedWhenTheRowsWent + 4) << "the rows that went fetched nothing";
+    EXPECT_LT (requestCount ("/media/artwork/*"), 100);
 }
 
 // The same at its most extreme: jobs with nothing to do end while their launch is still
