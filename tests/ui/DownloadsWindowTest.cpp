@@ -744,8 +744,10 @@ TEST_F (PackPurchaseWindowThreadedTest, APurchaseRefusedFor402OpensTheNotEnoughC
     auto& dialog = openDialog();
     setDemoCredits (*service, price - 1);
     dialog.yesButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return window.downloadRunning(); }));
-    ASSERT_TRUE (pumpUntil ([&] { return ! window.downloadRunning(); }, 30000));
+
+    // The refusal can come back within one turn of the message loop, so the wait is for its form.
+    ASSERT_TRUE (pumpUntil ([&] { return window.packConfirmation() != nullptr && window.packConfirmation()->notEnoughCredits; }));
+    EXPECT_FALSE (window.downloadRunning());
     ASSERT_TRUE (waitForBackgroundJobs());
 
     ASSERT_EQ ((int) requestsOf (*service, packPath(), "POST")[0]["status"], 402);

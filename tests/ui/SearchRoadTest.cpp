@@ -115,8 +115,12 @@ protected:
     /** A click as the user makes it (delivered later by the message loop), then its search. */
     bool clickAndWaitForSearch (juce::Button& button)
     {
+        // A quick answer can start and end the search within one turn of the loop, so a search
+        // request that the service logged counts as well.
+        const auto searches = [this] { return requestCount (samplesPath) + requestCount (packsPath); };
+        const auto searchesBefore = searches();
         button.triggerClick();
-        return pumpUntil ([this] { return access().searchInFlight(); }) && waitForSearch();
+        return pumpUntil ([&] { return access().searchInFlight() || searches() > searchesBefore; }) && waitForSearch();
     }
 };
 
