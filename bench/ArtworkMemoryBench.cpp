@@ -76,6 +76,7 @@ void pageOfCovers (benchmark::State& state, int side, bool distinct)
     useCatalogueServiceUrl (service.baseUrl());
     auto processor = std::make_unique<TessunAudioProcessor>();
     std::unique_ptr<TessunAudioProcessorEditor> editor (dynamic_cast<TessunAudioProcessorEditor*> (processor->createEditorIfNeeded()));
+    bench::showAsAHostDoes (*editor);
     const auto settle = [] { bench::pumpUntil ([] { return backgroundJobs::runningCount().load() == 0; }, 120000); };
     settle();
 

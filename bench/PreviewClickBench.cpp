@@ -30,6 +30,7 @@
 #include "processor/support/PlaybackRig.h"
 #include "support/LocalService.h"
 #include "ui/BackgroundJob.h"
+#include "ui/EditorTestRig.h"
 #include "ui/TessunAudioProcessorEditor.h"
 #include "ui/widgets/ResultRow.h"
 
@@ -127,6 +128,7 @@ struct OpenWindow
         useCatalogueServiceUrl (service.baseUrl());
         processor.prepareToPlay (sampleRate, blockSize);
         editor.reset (processor.createEditorIfNeeded());
+        bench::showAsAHostDoes (*editor);
         bench::pumpUntil ([this] { return rows().size() == 40 && backgroundJobs::runningCount().load() == 0; }, 30000);
     }
 
@@ -238,6 +240,9 @@ void clickToSound (benchmark::State& state, bool loop, bool cached, bool hostPla
         bench::pumpUntil ([] { return backgroundJobs::runningCount().load() == 0; }, 30000);
         bench::pumpUntil ([] { return false; }, 30);
 
+        // The clicked row is never one prepared ahead by the last click (the arrow key's case).
+        EditorTestAccess (dynamic_cast<TessunAudioProcessorEditor&> (*open.editor)).preparedPreviews()->clear();
+
         // A user clicks at any moment of the audio block cycle.
         const auto phaseMs = places.nextDouble() * 1000.0 * blockSize / sampleRate;
         const auto clickAt = nowMs() + phaseMs;
@@ -269,7 +274,10 @@ void clickToSound (benchmark::State& state, bool loop, bool cached, bool hostPla
         const auto soundMs = audio.soundAt();
         state.SetIterationTime ((soundMs - clickMs) / 1000.0);
 
-        // The steps of the job, again on their own: the same calls with the same inputs.
+        // The steps of the job, again on their own: the same calls with the same inputs, once
+        // the job's work on the next rows has ended.
+        bench::pumpUntil ([] { return backgroundJobs::runningCount().load() == 0; }, 30000);
+
         if (! cached)
             media_cache_detail::clearCachesForTesting();
 

@@ -30,6 +30,7 @@ struct OpenWindow
         useCatalogueServiceUrl (service.baseUrl());
         processor = std::make_unique<TessunAudioProcessor>();
         editor.reset (dynamic_cast<TessunAudioProcessorEditor*> (processor->createEditorIfNeeded()));
+        bench::showAsAHostDoes (*editor);
         bench::pumpUntil ([this] { return ! EditorTestAccess (*editor).searchInFlight(); });
         settle();
 

@@ -74,7 +74,7 @@ public:
             if (nowMs() > giveUp)
                 return -1.0;
 
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
 
         return nowMs() - fromMs;

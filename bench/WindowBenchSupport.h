@@ -22,4 +22,12 @@ inline void initialiseGui()
 
 using testsupport::pumpUntil;
 
+/** Puts the window on the desktop as a host shows its editor: a window starts its work (the
+    stored token, the account, the filters, the first search, previews) only once it is shown. */
+inline void showAsAHostDoes (juce::Component& window)
+{
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+}
+
 } // namespace talvoren::bench

@@ -16,7 +16,9 @@ using talvoren::TessunAudioProcessorEditor;
 
 std::unique_ptr<TessunAudioProcessorEditor> openWindow (TessunAudioProcessor& processor)
 {
-    return std::unique_ptr<TessunAudioProcessorEditor> (dynamic_cast<TessunAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+    std::unique_ptr<TessunAudioProcessorEditor> window (dynamic_cast<TessunAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+    talvoren::bench::showAsAHostDoes (*window);
+    return window;
 }
 
 void closeWindow (TessunAudioProcessor& processor, std::unique_ptr<TessunAudioProcessorEditor>& window)

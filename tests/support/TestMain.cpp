@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/BackgroundJob.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -64,5 +66,10 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     installHostXErrorHandler();
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+
+    // A job thread that ended is joined when the next job starts; the last ones are joined here,
+    // as the last processor of a module does, so that no thread outlives the run unjoined.
+    talvoren::backgroundJobs::waitForAll (10000);
+    return result;
 }

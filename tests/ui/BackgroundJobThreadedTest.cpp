@@ -60,6 +60,11 @@ TEST (BackgroundJobThreadedTest, AQueueRunsFourJobsAtOnceAndEveryOneOfThem)
     JobQueue queue (4);
     juce::WaitableEvent gate (true);
     std::atomic<int> active { 0 }, mostActive { 0 }, ran { 0 };
+
+    // A sanitizer's runtime starts a thread of its own with the first thread it sees: one job
+    // first, so that the counts below hold job threads only.
+    backgroundJobs::launch ([] {});
+    ASSERT_TRUE (backgroundJobs::waitForAll (5000));
     const auto threadsBefore = threadsOfThisProcess();
 
     for (int i = 0; i < jobs; ++i)
