@@ -3,6 +3,7 @@
 // multiple-choice buttons with their menus.
 
 #include "EditorTestRig.h"
+#include "PointerSupport.h"
 #include "PopUpTestSupport.h"
 
 #include "processor/support/PreviewRenderAccess.h"
@@ -870,8 +871,10 @@ TEST_F (FilterBarTest, ClosingAWindowLeavesAnotherInstancesMenuOpenWithPointerOn
     ASSERT_TRUE (pumpUntil ([&] { return otherWindow.filterOptions().ok && ! otherWindow.searchInFlight(); }));
     const auto pointerToOther = [&]
     {
+        // The focus follows the pointer through the window manager; a held-still pointer's
+        // events can wait in the X queue, so the wait nudges it as a hand would.
         juce::Desktop::setMousePosition (other->localPointToGlobal (restingPoint));
-        return pumpUntil ([&] { return other->getPeer() != nullptr && other->getPeer()->isFocused(); });
+        return pumpUntilNudging ([&] { return other->getPeer() != nullptr && other->getPeer()->isFocused(); }, 60000);
     };
 
     otherWindow.genreFilter().showChoices();
