@@ -871,10 +871,27 @@ TEST_F (FilterBarTest, ClosingAWindowLeavesAnotherInstancesMenuOpenWithPointerOn
     ASSERT_TRUE (pumpUntil ([&] { return otherWindow.filterOptions().ok && ! otherWindow.searchInFlight(); }));
     const auto pointerToOther = [&]
     {
-        // The focus follows the pointer through the window manager; a held-still pointer's
-        // events can wait in the X queue, so the wait nudges it as a hand would.
-        juce::Desktop::setMousePosition (other->localPointToGlobal (restingPoint));
-        return pumpUntilNudging ([&] { return other->getPeer() != nullptr && other->getPeer()->isFocused(); }, 60000);
+        // The focus follows the pointer through the window manager, which acts when the pointer
+        // enters a window; a held-still pointer's events can wait in the X queue, so the wait
+        // nudges it as a hand would, and a missed entry is made again from the bare screen
+        // (top right: neither window covers it).
+        const auto focused = [&] { return other->getPeer() != nullptr && other->getPeer()->isFocused(); };
+
+        for (int attempt = 0; attempt < 4; ++attempt)
+        {
+            if (attempt > 0)
+            {
+                juce::Desktop::setMousePosition ({ 1560, 40 });
+                pumpFor (100);
+            }
+
+            juce::Desktop::setMousePosition (other->localPointToGlobal (restingPoint));
+
+            if (pumpUntilNudging (focused, 15000))
+                return true;
+        }
+
+        return false;
     };
 
     otherWindow.genreFilter().showChoices();
