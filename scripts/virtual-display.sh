@@ -11,8 +11,10 @@
 # `virtual_display_error` saying which and how long it waited.
 #
 # A machine whose cores are all busy can take tens of seconds to start either program, so each
-# wait lasts TESSUN_DISPLAY_WAIT_SECONDS (90) and a failed start is tried once more on a new
-# display. Both programs end with the shell that started them, even one that is killed.
+# wait lasts TESSUN_DISPLAY_WAIT_SECONDS (90). A failed start is tried again on a new display, up
+# to three times: when many displays start and stop at once, a server that is going away can
+# take a new one's socket with it, and twm then cannot connect. Both programs end with the
+# shell that started them, even one that is killed.
 virtual_display_error=""
 
 # Runs a program that the kernel stops once this shell has gone.
@@ -100,11 +102,13 @@ _virtual_display_attempt() {
 }
 
 start_virtual_display() {
-    local geometry="$1" style="${2:-}" limit="${TESSUN_DISPLAY_WAIT_SECONDS:-90}" first
+    local geometry="$1" style="${2:-}" limit="${TESSUN_DISPLAY_WAIT_SECONDS:-90}"
     virtual_display_error=""
-    _virtual_display_attempt "$geometry" "$style" "$limit" && return 0
-    first="$virtual_display_error"
-    _virtual_display_attempt "$geometry" "$style" "$limit" && return 0
-    virtual_display_error="$first; tried again: $virtual_display_error"
+    local attempt errors=""
+    for attempt in 1 2 3; do
+        _virtual_display_attempt "$geometry" "$style" "$limit" && return 0
+        errors="${errors:+$errors; tried again: }$virtual_display_error"
+    done
+    virtual_display_error="$errors"
     return 1
 }

@@ -3,6 +3,8 @@
 # one (Xvfb) with a window manager (twm), which JUCE needs for windows, menus and pop-ups. The
 # window tests put nothing on the desktop unless a pop-up needs it; those that drive the pointer
 # or need the keyboard focus run each on a display of their own (tests/support/TestMain.cpp).
+# twm puts no frame or title bar on the windows: it moves a frame whenever JUCE sends a
+# window's bounds again, and a moved frame closes the window's call-out boxes.
 #
 #   scripts/with-test-display.sh COMMAND [ARGS...]
 set -euo pipefail
@@ -27,7 +29,7 @@ trap cleanup EXIT
 
 # shellcheck source=virtual-display.sh
 source "$(dirname "${BASH_SOURCE[0]}")/virtual-display.sh"
-if ! start_virtual_display 1600x1200; then
+if ! start_virtual_display 1600x1200 frameless; then
     echo "with-test-display: the virtual display did not start: $virtual_display_error" >&2
     exit 1
 fi

@@ -871,10 +871,11 @@ TEST_F (FilterBarTest, ClosingAWindowLeavesAnotherInstancesMenuOpenWithPointerOn
     ASSERT_TRUE (pumpUntil ([&] { return otherWindow.filterOptions().ok && ! otherWindow.searchInFlight(); }));
     const auto pointerToOther = [&]
     {
-        // The focus follows the pointer through the window manager, which acts when the pointer
-        // enters a window; a held-still pointer's events can wait in the X queue, so the wait
-        // nudges it as a hand would, and a missed entry is made again from the bare screen
-        // (top right: neither window covers it).
+        // The pointer goes into the other window and the window takes the focus, as a click in
+        // it would give it (the test display's window manager leaves the focus to the windows).
+        // A held-still pointer's events can wait in the X queue, so the wait nudges it as a hand
+        // would, and a missed entry is made again from the bare screen (top right: neither
+        // window covers it).
         const auto focused = [&] { return other->getPeer() != nullptr && other->getPeer()->isFocused(); };
 
         for (int attempt = 0; attempt < 4; ++attempt)
@@ -886,6 +887,7 @@ TEST_F (FilterBarTest, ClosingAWindowLeavesAnotherInstancesMenuOpenWithPointerOn
             }
 
             juce::Desktop::setMousePosition (other->localPointToGlobal (restingPoint));
+            other->toFront (true);
 
             if (pumpUntilNudging (focused, 15000))
                 return true;

@@ -298,6 +298,7 @@ TEST_F (KeyTempoFilterTest, TheKeyPanelOpensChoosesAndClosesWithPointerOnWindow)
 
     choose (9);
     EXPECT_EQ (key.getButtonText(), "Key: A");
+    ASSERT_NE (panel, nullptr) << "the panel stays open";
     EXPECT_TRUE (panel->buttons[9]->getToggleState());
     EXPECT_EQ (queryValue (lastSearch(), "key_tonic"), "10");
     EXPECT_EQ (queryValue (lastSearch(), "page"), "1");

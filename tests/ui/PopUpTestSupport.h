@@ -10,20 +10,35 @@ namespace talvoren::testsupport
 /** Puts a window on the desktop so that its pop-ups (menus, call-out boxes) open and stay open
     as they do for a user, and returns whether it has the focus.
 
-    Under the test display's window manager two things close pop-ups early. The manager frames a
-    new window and moves it down by its title bar a moment after it appears, and a move of the
-    frame closes the call-out boxes of the window. And the focus follows the pointer, while menus
-    and call-out boxes close themselves whenever no window of the process has the focus. So the
-    window is placed, the move is waited for, and the pointer is left at `pointer` (the window's
-    coordinates; a spot where no control is). */
+    Two things close pop-ups early. A move of a window's frame closes its call-out boxes, and a
+    framing window manager moves the frame whenever JUCE sends the window's bounds again, which
+    it does when it paints after three idle seconds: so the test display's manager puts no frame
+    or title bar on windows (scripts/with-test-display.sh), and the window is created where it
+    belongs and left until it holds still. And menus and call-out boxes close themselves whenever
+    no window of the process has the focus: so the window takes the focus, and the pointer is
+    left at `pointer` (the window's coordinates; a spot where no control is). */
 inline bool showOnDesktopWithFocus (juce::Component& window, juce::Point<int> topLeft, juce::Point<int> pointer)
 {
-    window.addToDesktop (0);
+    // Placed before it has a native window, the window is created where it belongs rather than
+    // at the origin and then moved.
     window.setTopLeftPosition (topLeft);
+    window.addToDesktop (0);
     window.setVisible (true);
 
-    // Without a frame (another window manager) the window stays where it was put.
-    pumpUntil ([&] { return window.getScreenPosition() != topLeft; }, 3000);
+    auto lastPosition = window.getScreenPosition();
+    auto stillSince = juce::Time::getMillisecondCounter();
+    pumpUntil ([&]
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (window.getScreenPosition() != lastPosition)
+        {
+            lastPosition = window.getScreenPosition();
+            stillSince = now;
+        }
+
+        return now - stillSince >= 300;
+    }, 5000);
 
     // The pointer leaves the window and comes back, so the window manager sees it enter.
     const auto inside = [&] { return window.localPointToGlobal (pointer); };
