@@ -26,16 +26,25 @@ namespace loopbackAnswer
         reading early), without the signal that would end the test program. */
     inline bool send (juce::StreamingSocket& client, const void* data, size_t size)
     {
+        // Large bodies go in pieces with a pause between, as a network delivers them. Sent at
+        // once over loopback, the body keeps arriving while the client's HTTP layer is still
+        // reading it in one turn, and that layer grows its buffer by each 16 KiB it receives;
+        // under AddressSanitizer every growth copies the whole buffer to fresh pages, and a
+        // 16 MiB body took about ten seconds.
+        constexpr size_t piece = 256 * 1024;
         const auto* bytes = static_cast<const char*> (data);
 
         while (size > 0)
         {
-            const auto sent = ::send (client.getRawSocketHandle(), bytes, size, MSG_NOSIGNAL);
+            const auto sent = ::send (client.getRawSocketHandle(), bytes, juce::jmin (size, piece), MSG_NOSIGNAL);
             if (sent <= 0)
                 return false;
 
             bytes += sent;
             size -= (size_t) sent;
+
+            if (size > 0 && (size_t) sent == piece)
+                juce::Thread::sleep (1);
         }
 
         return true;
