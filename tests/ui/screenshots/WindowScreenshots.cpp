@@ -70,9 +70,12 @@ protected:
     TessunAudioProcessorEditor& openWindow (bool waitForFirstSearch = true)
     {
         auto& window = EditorTest::openWindow (waitForFirstSearch);
-        window.addToDesktop (0);
         window.setTopLeftPosition (0, 0);
+        window.addToDesktop (0);
         window.setVisible (true);
+        // The emptied host frame is a window on the desktop too: left visible, it would be
+        // drawn over the picture like a pop-up.
+        hostFrame->setVisible (false);
         juce::Desktop::setMousePosition ({ 1590, 1190 });
         pumpFor (100);
         return window;
