@@ -3,7 +3,7 @@
 // 11.6 ms of real time at the host's tempo, and the benchmark thread stands in for the message
 // thread, reporting tempo steps of 0.1 BPM as the window's timer does. Each run reports:
 //   manual time  the longest the message thread was held by one call (the stall)
-//   install_ms   from the (last) step to the rendering for it playing
+//   install_ms   from the (last) step to the rendering for it reaching its install
 // Cases: one step; one step while a pitch render runs (asked for 20 ms before the step); a ramp
 // of ten steps 33 ms apart (a timer tick each); the hand-over of a preview while a pitch of -5
 // is set. Release build, pinned to one core (taskset -c N).
@@ -26,6 +26,12 @@ using Render = PreviewRenderTestAccess;
 constexpr int blockSize = 512;
 
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+/** When the last finished rendering reached its install (the processor's hook just before it).
+    The waiting thread reads it rather than its own clock, so it can poll rarely: on one core,
+    a poll every millisecond took time from the render it measured. */
+std::atomic<double> lastCommitMs { 0.0 };
+void noteCommit() { lastCommitMs = nowMs(); }
 
 /** A playing host whose tempo the benchmark sets; only the audio thread moves its position. */
 struct RampingPlayHead : juce::AudioPlayHead
@@ -51,15 +57,23 @@ public:
     {
         processor.prepareToPlay (loopSampleRate, blockSize);
         processor.setPlayHead (&head);
+        Render::setRenderCommitHook (&noteCommit);
         processor.setPreview (Processor::preparePreview (loopMp3(), 120.0, true, false, 120.0));
         processor.startPreview();
         audio = std::thread ([this] { run(); });
+
+        // Whatever the hand-over asked for (the host's tempo reaches the processor with the
+        // first blocks) is done before anything is measured.
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        while (! Render::isIdle (processor))
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
     ~PlayingLoop()
     {
         running = false;
         audio.join();
+        Render::setRenderCommitHook (nullptr);
         processor.setPlayHead (nullptr);
     }
 
@@ -74,10 +88,13 @@ public:
             if (nowMs() > giveUp)
                 return -1.0;
 
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
         }
 
-        return nowMs() - fromMs;
+        // A rendering installed without the hook (none has passed it since `fromMs`) is timed
+        // by the poll.
+        const auto committed = lastCommitMs.load();
+        return (committed >= fromMs ? committed : nowMs()) - fromMs;
     }
 
     Processor processor;
