@@ -194,10 +194,16 @@ protected:
         return row;
     }
 
-    /** Waits until the download that a click has started (the click arrives as a message) ends. */
+    /** Waits until the download that a click has started (the click arrives as a message) ends.
+        A quick answer can start and end the download within one turn of the message loop, so
+        its start shows either as the download running or as a download request the service
+        has logged. */
     void waitForDownload()
     {
-        ASSERT_TRUE (pumpUntil ([this] { return access().downloadRunning(); })) << "no download started";
+        const juce::String downloadRequests ("/api/v1/commerce/download/*");
+        const auto before = requestCount (downloadRequests);
+        ASSERT_TRUE (pumpUntil ([&] { return access().downloadRunning() || requestCount (downloadRequests) > before; }))
+            << "no download started";
         ASSERT_TRUE (pumpUntil ([this] { return ! access().downloadRunning(); }, 30000));
         ASSERT_TRUE (waitForBackgroundJobs());
     }

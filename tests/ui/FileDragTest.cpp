@@ -361,9 +361,11 @@ TEST_F (FileDragTest, PointerRealDragStartsAndEnds)
     ASSERT_TRUE (pumpUntil ([&] { return button.isShowing() && editor->getPeer() != nullptr; }));
     pumpFor (300);
 
+    // A pointer that arrived before the window came to the front gets no event while it rests,
+    // so the wait nudges it.
     const auto start = button.getScreenBounds().getCentre();
     movePointer (start);
-    ASSERT_TRUE (pumpUntil ([&] { return button.isMouseOver (true); }, 3000)) << "the pointer did not reach the button";
+    ASSERT_TRUE (pumpUntilNudging ([&] { return button.isMouseOver (true); }, 10000)) << "the pointer did not reach the button";
 
     xdotool ("mousedown 1");
     ASSERT_TRUE (pumpUntilNudging ([&] { return juce::Desktop::getInstance().getMainMouseSource().isDragging(); }, 3000))
