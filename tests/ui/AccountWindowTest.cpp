@@ -37,6 +37,20 @@ bool pressKey (TessunAudioProcessorEditor& window, const juce::KeyPress& key)
 {
     return window.getPeer()->handleKeyPress (key);
 }
+
+/** The status line right after an account change, which also starts a search: `text`, unless the
+    search's loading text has replaced it already. That text comes half a second after the search
+    began, which a busy machine can pass within one turn of the message loop; before then it
+    would be a fault. `sinceMs` is the time before the change was asked for. */
+void expectAccountStatus (EditorTestAccess window, const juce::String& text, double sinceMs)
+{
+    const auto status = window.statusLabel().getText();
+
+    if (status == "Searching Talvoren Sounds..." && juce::Time::getMillisecondCounterHiRes() - sinceMs >= 500.0)
+        return;
+
+    EXPECT_EQ (status, text);
+}
 } // namespace
 
 class SignInWindowTest : public EditorTest
@@ -136,10 +150,11 @@ TEST_F (SignInWindowTest, ASuccessfulSignInSaysSoBeforeTheSearchAnswers)
     ASSERT_TRUE (service->setFault (faultJson (R"({"path": "/api/v1/samples/search/", "delay_ms": 1500})")));
     auto& panel = openPanel();
     typeIntoSignInPanel (panel, demoEmail, demoPassword);
+    const auto clicked = juce::Time::getMillisecondCounterHiRes();
     panel.submitButton.triggerClick();
 
     ASSERT_TRUE (pumpUntil ([&] { return window.signInPanel() == nullptr; }));
-    EXPECT_EQ (window.statusLabel().getText(), "Signed in securely.");
+    expectAccountStatus (window, "Signed in securely.", clicked);
     EXPECT_TRUE (window.resultRows().empty()) << "the list of the other account is emptied";
     EXPECT_TRUE (window.searchInFlight());
 }
@@ -359,12 +374,13 @@ TEST_F (SignInWindowTest, TheTokenOutlivesTheWindowUntilSignOut)
 
     ASSERT_TRUE (waitForBackgroundJobs());
     const auto accountRequests = requestCount (accountPath);
+    const auto clicked = juce::Time::getMillisecondCounterHiRes();
     window.signInButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return ! window.catalogueClient().isSignedIn(); }));
 
+    expectAccountStatus (window, "Signed out.", clicked);
     EXPECT_TRUE (loadStoredToken().isEmpty());
     EXPECT_EQ (window.signInButton().getButtonText(), "Sign In");
-    EXPECT_EQ (window.statusLabel().getText(), "Signed out.");
     EXPECT_TRUE (window.accountLabel().getText().isEmpty());
     EXPECT_TRUE (window.accountLabel().getTooltip().isEmpty());
     EXPECT_TRUE (window.accountEmail().isEmpty());
