@@ -40,7 +40,8 @@ inline bool showOnDesktopWithFocus (juce::Component& window, juce::Point<int> to
         return now - stillSince >= 300;
     }, 5000);
 
-    // The pointer leaves the window and comes back, so the window manager sees it enter.
+    // The window takes the focus itself (the test display's manager gives none to untitled
+    // windows); the pointer leaves it and comes back, as it would under any other manager.
     const auto inside = [&] { return window.localPointToGlobal (pointer); };
     const auto outside = [&]
     {
