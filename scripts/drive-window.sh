@@ -31,7 +31,12 @@ app="$1"
 service_binary="$2"
 origin="$3"
 out="$4"
-helper=(python3 "$root/tests/window/window_drive.py")
+# Debian's interpreter (scripts/packages.txt), not one that a version manager's shim puts first on
+# the PATH: such a shim can take seconds to start on a busy machine, and the waits below start
+# the helper again and again.
+python=/usr/bin/python3
+[[ -x "$python" ]] || python="$(command -v python3 || echo python3)"
+helper=("$python" "$root/tests/window/window_drive.py")
 
 if [[ ! "$origin" =~ ^http://127\.0\.0\.1:([0-9]+)$ ]]; then
     echo "drive-window: the app must be built against a loopback service (http://127.0.0.1:PORT), not $origin" >&2
@@ -39,7 +44,7 @@ if [[ ! "$origin" =~ ^http://127\.0\.0\.1:([0-9]+)$ ]]; then
 fi
 port="${BASH_REMATCH[1]}"
 
-for tool in Xvfb twm xwininfo xdotool import python3; do
+for tool in Xvfb twm xwininfo xdotool import "$python"; do
     command -v "$tool" >/dev/null || { echo "drive-window: $tool is missing (scripts/install-deps.sh)" >&2; exit 2; }
 done
 
@@ -126,7 +131,7 @@ pids+=("$service_pid")
 log "service at $origin"
 
 requests() { "${helper[@]}" requests "$origin" "$@"; }
-last_request_id() { curl -s "$origin/__test/requests" | python3 -c 'import json, sys; r = json.load(sys.stdin)["requests"]; print(r[-1]["id"] if r else 0)'; }
+last_request_id() { curl -s "$origin/__test/requests" | "$python" -c 'import json, sys; r = json.load(sys.stdin)["requests"]; print(r[-1]["id"] if r else 0)'; }
 
 # ------------------------------------------------------------------------------------------------
 # The app's audio: an ALSA device that records into a file, paced like a sound card. The app's
@@ -140,7 +145,7 @@ pcm.tessun_recorder {
             type file
             slave.pcm "null"
             format "raw"
-            file "|exec python3 '$root/tests/window/window_drive.py' record '$recording'"
+            file "|exec '$python' '$root/tests/window/window_drive.py' record '$recording'"
         }
         format S16_LE
         rate 44100
@@ -200,10 +205,18 @@ locate_editor() {
     editor_y=$((Y + HEIGHT - H - border))
 }
 
-pixel() {  # pixel X Y (editor coordinates): the colour on screen as #RRGGBB
-    import -window root -crop "1x1+$((editor_x + $1))+$((editor_y + $2))" -depth 8 txt:- \
-        | sed -n 's/.*\(#[0-9A-F]\{6\}\).*/\1/p' | head -n 1
+# pixels X Y [X Y ...] (editor coordinates): the colours on screen as #RRGGBB, one line. One grab
+# of the screen reads them all: each start of ImageMagick costs a good part of a second on a busy
+# machine.
+pixels() {
+    local format=""
+    while (($# >= 2)); do
+        format+="#%[hex:p{$((editor_x + $1)),$((editor_y + $2))}] "
+        shift 2
+    done
+    import -window root -depth 8 -format "${format% }" info:- 2>/dev/null
 }
+pixel() { pixels "$1" "$2"; }  # pixel X Y: the colour at one place
 pixel_is() { [[ "$(pixel "$1" "$2")" == "$3" ]]; }
 pixel_near() {  # pixel_near X Y #RRGGBB TOLERANCE: every channel within TOLERANCE
     local seen expected c
@@ -224,10 +237,9 @@ area_differs() { [[ "$(area_hash "$1" "$2" "$3" "$4")" != "$5" ]]; }
 # beside it, at the right height.
 editor_in_place() {
     locate_editor &&
-        pixel_is $((search_x + 30)) $((search_y + search_h / 2)) "$light" &&
-        pixel_is $((search_x + search_w - 60)) $((search_y + 4)) "$light" &&
-        pixel_is $((search_x - 8)) $((search_y + search_h / 2)) "$ink" &&
-        pixel_is $((search_x + 30)) $((search_y - 6)) "$ink"
+        [[ "$(pixels $((search_x + 30)) $((search_y + search_h / 2)) $((search_x + search_w - 60)) $((search_y + 4)) \
+                     $((search_x - 8)) $((search_y + search_h / 2)) $((search_x + 30)) $((search_y - 6)))" \
+           == "$light $light $ink $ink" ]]
 }
 
 move_to() { xdotool mousemove "$((editor_x + $1))" "$((editor_y + $2))"; }
@@ -262,7 +274,7 @@ latest_search() {
     local after="$1"
     shift
     requests --after "$after" --method GET --path /api/v1/samples/search/ "$@" | tail -n 1 \
-        | python3 -c 'import json, sys; print(json.load(sys.stdin)["query_string"])'
+        | "$python" -c 'import json, sys; print(json.load(sys.stdin)["query_string"])'
 }
 opening_query="$(latest_search 0 --query q=)"
 read -r opening_first_id _ < <("${helper[@]}" first-result "$origin" "$opening_query") || fail "no results for $opening_query"
@@ -369,7 +381,7 @@ wait_for "file of sample $first_id in $downloads" 60 saved_file
 file="$(saved_file)"
 # The credits are read again once the download is done; the balance has dropped by the price.
 purchase_id="$(requests --after "$mark" --method POST --path "/api/v1/commerce/download/$first_id/" | head -n 1 \
-               | python3 -c 'import json, sys; print(json.load(sys.stdin)["id"])')"
+               | "$python" -c 'import json, sys; print(json.load(sys.stdin)["id"])')"
 wait_for "account read after the purchase" 60 \
     requests --after "$purchase_id" --method GET --path /api/v1/account/ --token --status 200
 credits_after="$("${helper[@]}" account "$origin" demo@talvoren.test)"

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace talvoren
@@ -17,7 +19,9 @@ namespace
 using namespace playback_test;
 
 /** Runs the rig's processor block after block on a thread of its own, as a host's audio thread
-    does, and counts the blocks it has finished. */
+    does, and counts the blocks it has finished. The waiter sleeps until the blocks are done and
+    the audio thread never yields: on a busy machine, a yield after each block (or a waiter that
+    spins) hands the core to another program for a whole time slice every time. */
 class AudioThread
 {
 public:
@@ -29,15 +33,18 @@ public:
         thread.join();
     }
 
-    long finishedBlocks() const { return finished.load(); }
+    long finishedBlocks() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return finished;
+    }
 
     /** Waits until two more blocks have run: the second began after the call. */
     void waitForTwoBlocks() const
     {
-        const auto target = finished.load() + 2;
-
-        while (finished.load() < target)
-            std::this_thread::yield();
+        std::unique_lock<std::mutex> lock (mutex);
+        const auto target = finished + 2;
+        blockDone.wait (lock, [&] { return finished >= target; });
     }
 
 private:
@@ -49,14 +56,21 @@ private:
         while (! stopping.load())
         {
             rig.processor.processBlock (buffer, midi);
-            ++finished;
-            std::this_thread::yield();
+
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                ++finished;
+            }
+
+            blockDone.notify_all();
         }
     }
 
     PlaybackRig& rig;
     std::atomic<bool> stopping { false };
-    std::atomic<long> finished { 0 };
+    mutable std::mutex mutex;
+    mutable std::condition_variable blockDone;
+    long finished = 0;
     std::thread thread;
 };
 

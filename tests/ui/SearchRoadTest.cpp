@@ -228,8 +228,10 @@ TEST_F (SearchRoadTest, PagingButtonsAskForTheirPages)
         ASSERT_TRUE (step.button->isEnabled());
         service->control ("POST", "/__test/requests/clear");
 
-        step.button->triggerClick();
-        ASSERT_TRUE (pumpUntil ([&] { return window.searchInFlight(); }));
+        // A press and release start the search at once; a click posted to the message loop could
+        // start and end it within one turn of the loop, before its running state is seen.
+        click (*step.button);
+        ASSERT_TRUE (window.searchInFlight());
         // While the search runs, no page can be asked for.
         EXPECT_FALSE (window.firstPageButton().isEnabled() || window.previousPageButton().isEnabled()
                       || window.nextPageButton().isEnabled() || window.lastPageButton().isEnabled());
