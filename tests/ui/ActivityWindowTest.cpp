@@ -183,17 +183,22 @@ TEST_F (ActivityWindowTest, ASignedOutWindowReportsNothing)
 class UpdateLinkWindowTest : public EditorTest
 {
 protected:
-    /** Lets the timer find the hourly deadline passed and waits for the answer to be applied. */
+    /** Lets the timer find the hourly deadline passed and waits for the answer to be applied. The
+        check sets the next deadline as it starts its job, so the wait is for that and the job:
+        every look at the service's log is a request of its own, and this runs dozens of times. */
     void checkNow()
     {
-        const auto asked = requestCount (releasePath);
+        // The count after the last check holds until the next deadline passes.
+        const auto asked = releaseChecks >= 0 ? releaseChecks : requestCount (releasePath);
         const auto tick = juce::Time::getMillisecondCounterHiRes();
         access().nextUpdateCheckMs() = tick - 1.0;
-        ASSERT_TRUE (pumpUntil ([&] { return requestCount (releasePath) == asked + 1; }));
+        ASSERT_TRUE (pumpUntil ([&] { return access().nextUpdateCheckMs() >= tick + oneHourMs; }));
         ASSERT_TRUE (waitForBackgroundJobs());
-        EXPECT_GE (access().nextUpdateCheckMs(), tick + oneHourMs);
-        EXPECT_EQ (requestCount (releasePath), asked + 1) << "one check for one deadline";
+        releaseChecks = requestCount (releasePath);
+        EXPECT_EQ (releaseChecks, asked + 1) << "one check for one deadline";
     }
+
+    int releaseChecks = -1;
 
     void setRelease (const juce::String& json)
     {
