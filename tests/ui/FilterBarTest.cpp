@@ -156,12 +156,13 @@ protected:
         ASSERT_TRUE (service->setFault (filtersPath, 200, "json", vocabulary));
     }
 
-    /** The window's first search answers a second late, after the vocabulary's answer. The
+    /** The window's first search answers three seconds late, after the vocabulary's answer even
+        in a sanitizer build on two busy cores (there a failed load took over a second). The
         two would otherwise reach the status line in one turn of the message loop, and the
         search summary would replace a failed load's text before a test could read it. */
     void holdFirstSearch()
     {
-        ASSERT_TRUE (service->setFault (juce::JSON::parse (R"({"path": "/api/v1/samples/search/", "delay_ms": 1000, "times": 1})")));
+        ASSERT_TRUE (service->setFault (juce::JSON::parse (R"({"path": "/api/v1/samples/search/", "delay_ms": 3000, "times": 1})")));
     }
 };
 
