@@ -37,6 +37,10 @@ out="$4"
 python=/usr/bin/python3
 [[ -x "$python" ]] || python="$(command -v python3 || echo python3)"
 helper=("$python" "$root/tests/window/window_drive.py")
+# The first line of a listing. `head -n 1` would close the pipe after that line, and a writer
+# still printing (the helper prints a line per match, unbuffered when PYTHONUNBUFFERED is set)
+# then fails with a broken pipe, which pipefail turns into a failed step. sed reads to the end.
+first_line() { sed -n 1p; }
 
 if [[ ! "$origin" =~ ^http://127\.0\.0\.1:([0-9]+)$ ]]; then
     echo "drive-window: the app must be built against a loopback service (http://127.0.0.1:PORT), not $origin" >&2
@@ -196,7 +200,7 @@ ink="#1B1E27" light="#DEDEDE" panel="#2D303E" white="#FFFFFF"
 editor_x=0 editor_y=0
 window_id=""
 locate_editor() {
-    window_id="$(xdotool search --onlyvisible --name '^Talvoren Tessun$' 2>/dev/null | head -n 1)"
+    window_id="$(xdotool search --onlyvisible --name '^Talvoren Tessun$' 2>/dev/null | first_line)"
     [[ -n "$window_id" ]] || return 1
     local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$window_id")"
@@ -308,7 +312,7 @@ mark="$(last_request_id)"
 click_at $((play_x + play_size / 2)) $(($(row_y 0) + play_dy + play_size / 2))
 park_pointer
 wait_for "preview audio fetched" 60 requests --after "$mark" --method GET --path "/media/previews/*"
-previewed="$(requests --after "$mark" --method GET --path "/media/previews/*" | head -n 1)"
+previewed="$(requests --after "$mark" --method GET --path "/media/previews/*" | first_line)"
 [[ "$previewed" == *"\"/media/previews/$first_id."* ]] || fail "the preview fetched was not the first row's ($first_id): $previewed"
 wait_for "sound on the app's output" 60 "${helper[@]}" sounds "$recording" "$audio_mark"
 log "after the play click: $("${helper[@]}" sounds "$recording" "$audio_mark")"
@@ -380,7 +384,7 @@ saved_file() {
 wait_for "file of sample $first_id in $downloads" 60 saved_file
 file="$(saved_file)"
 # The credits are read again once the download is done; the balance has dropped by the price.
-purchase_id="$(requests --after "$mark" --method POST --path "/api/v1/commerce/download/$first_id/" | head -n 1 \
+purchase_id="$(requests --after "$mark" --method POST --path "/api/v1/commerce/download/$first_id/" | first_line \
                | "$python" -c 'import json, sys; print(json.load(sys.stdin)["id"])')"
 wait_for "account read after the purchase" 60 \
     requests --after "$purchase_id" --method GET --path /api/v1/account/ --token --status 200
