@@ -1,6 +1,8 @@
 #include "faults.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace talvoren::service
 {
@@ -58,7 +60,7 @@ bool FaultRule::matches (const std::string& requestMethod, const std::string& re
 Json FaultRule::toJson() const
 {
     Json out { { "path", path },       { "method", method }, { "delay_ms", delayMs }, { "status", status },
-               { "body", nameOf (body) }, { "chunked", chunked }, { "times", times } };
+               { "body", nameOf (body) }, { "chunked", chunked }, { "times", times }, { "hold", hold } };
     if (body == FaultBody::truncate)
         out["keep_bytes"] = keepBytes;
     if (body == FaultBody::detail)
@@ -119,6 +121,13 @@ bool parseFault (const Json& value, FaultRule& fault, std::string& error)
         fault.method = it->get<std::string>();
     if (auto it = value.find ("chunked"); it != value.end() && it->is_boolean())
         fault.chunked = it->get<bool>();
+    if (auto it = value.find ("hold"); it != value.end() && it->is_boolean())
+        fault.hold = it->get<bool>();
+    if (fault.hold && fault.delayMs <= 0)
+    {
+        error = "\"hold\" needs \"delay_ms\", the longest it holds a request.";
+        return false;
+    }
     if (auto it = value.find ("detail"); it != value.end() && it->is_string())
         fault.detail = it->get<std::string>();
 
@@ -172,7 +181,7 @@ bool parseFaultFlag (const std::string& text, FaultRule& fault, std::string& err
         auto key = part.substr (0, eq);
         auto val = part.substr (eq + 1);
         long long number = 0;
-        if (key == "chunked")
+        if (key == "chunked" || key == "hold")
             object[key] = val == "1" || val == "true";
         else if (key == "json")
             object[key] = Json::parse (val, nullptr, false);
@@ -193,9 +202,11 @@ void FaultTable::set (const FaultRule& fault)
     faults.push_back (fault);
 }
 
-std::optional<FaultRule> FaultTable::take (const std::string& method, const std::string& path)
+std::optional<FaultRule> FaultTable::take (const std::string& method, const std::string& path, std::uint64_t* releaseCount)
 {
     std::lock_guard<std::mutex> guard (lock);
+    if (releaseCount != nullptr)
+        *releaseCount = releases;
     // The latest fault that matches wins, so a specific fault can be set over a wildcard one.
     for (auto it = faults.rbegin(); it != faults.rend(); ++it)
     {
@@ -207,6 +218,50 @@ std::optional<FaultRule> FaultTable::take (const std::string& method, const std:
         return found;
     }
     return std::nullopt;
+}
+
+bool FaultTable::isReleased (const std::string& faultPath, std::uint64_t releasesAtTake) const
+{
+    if (lastReleaseOfAll > releasesAtTake)
+        return true;
+    auto it = lastReleaseOfPath.find (faultPath);
+    return it != lastReleaseOfPath.end() && it->second > releasesAtTake;
+}
+
+void FaultTable::waitOut (const FaultRule& fault, std::uint64_t releasesAtTake)
+{
+    const auto delay = std::chrono::milliseconds (fault.delayMs);
+    if (! fault.hold)
+    {
+        std::this_thread::sleep_for (delay);
+        return;
+    }
+    std::unique_lock<std::mutex> guard (lock);
+    released.wait_for (guard, delay, [&] { return isReleased (fault.path, releasesAtTake); });
+}
+
+void FaultTable::releaseHeld (const std::optional<std::string>& path)
+{
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        ++releases;
+        const auto wanted = path ? std::optional<std::string> (normalisedPath (*path)) : std::nullopt;
+        if (wanted)
+            lastReleaseOfPath[*wanted] = releases;
+        else
+            lastReleaseOfAll = releases;
+        // The faults stay, without their wait: a request that comes after the release (or was
+        // on its way) is answered as the fault says, at once.
+        for (auto& fault : faults)
+        {
+            if (fault.hold && (! wanted || fault.path == *wanted))
+            {
+                fault.hold = false;
+                fault.delayMs = 0;
+            }
+        }
+    }
+    released.notify_all();
 }
 
 void FaultTable::clear()

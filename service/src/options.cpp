@@ -48,7 +48,7 @@ std::string usageText()
            "  --chunked-files           send purchased files without a Content-Length\n"
            "  --fault PATH[,key=value...]\n"
            "                            inject a fault from the start; keys as in POST /__test/fault\n"
-           "                            (method, delay_ms, status, body, detail, chunked, times); repeatable\n"
+           "                            (method, delay_ms, status, body, detail, chunked, times, hold); repeatable\n"
            "  --sign-in-failures N      failed sign-ins of one e-mail before it is throttled (default 5)\n"
            "  --sign-in-lockout S       seconds a throttled e-mail answers 429 (default 60)\n"
            "  --threads N               request threads (default 64)\n"

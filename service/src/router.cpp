@@ -175,9 +175,10 @@ void Router::handle (const httplib::Request& request, httplib::Response& respons
     }
 
     auto id = log.add (info);
-    auto fault = faults.take (info.method, info.path);
+    std::uint64_t releases = 0;
+    auto fault = faults.take (info.method, info.path, &releases);
     if (fault && fault->delayMs > 0)
-        std::this_thread::sleep_for (std::chrono::milliseconds (fault->delayMs));
+        faults.waitOut (*fault, releases);
 
     if (fault && fault->body == FaultBody::drop)
     {

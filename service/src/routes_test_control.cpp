@@ -69,6 +69,15 @@ void addTestControlRoutes (Router& router, ServiceState& state)
         return jsonAnswer (200, Json { { "faults", state.faults.toJson() } });
     });
 
+    router.controlPost ("/__test/faults/release", [&state] (const RequestInfo& request) {
+        auto body = parseBody (request);
+        if (body.is_object() && body.contains ("path") && body["path"].is_string())
+            state.faults.releaseHeld (body["path"].get<std::string>());
+        else
+            state.faults.releaseHeld();
+        return jsonAnswer (200, Json { { "faults", state.faults.toJson() } });
+    });
+
     router.controlGet ("/__test/activity", [&state] (const RequestInfo& request) {
         auto answer = jsonAnswer (200, Json { { "activity", state.activity.toJson() } });
         if (wantsClear (request))
@@ -112,6 +121,7 @@ void addTestControlRoutes (Router& router, ServiceState& state)
         state.requests.clear();
         state.activity.clear();
         state.faults.clear();
+        state.faults.releaseHeld();
         for (const auto& fault : state.startupFaults)
             state.faults.set (fault);
         state.accounts.reset();

@@ -262,6 +262,21 @@ bool LocalService::clearFaults()
     return status == 200;
 }
 
+bool LocalService::releaseHeld (const juce::String& faultPath)
+{
+    juce::var body;
+    if (faultPath.isNotEmpty())
+    {
+        auto object = std::make_unique<juce::DynamicObject>();
+        object->setProperty ("path", faultPath);
+        body = juce::var (object.release());
+    }
+
+    int status = 0;
+    control ("POST", "/__test/faults/release", body, &status);
+    return status == 200;
+}
+
 juce::var LocalService::requests (const juce::String& pathFilter)
 {
     auto path = juce::String ("/__test/requests");

@@ -66,6 +66,11 @@ public:
     /** POST /__test/faults/clear. */
     bool clearFaults();
 
+    /** POST /__test/faults/release: ends the hold of the "hold" faults of `faultPath` (of every
+        one when it is empty). Their held requests go on at once, and later ones get the fault
+        without a wait. */
+    bool releaseHeld (const juce::String& faultPath = {});
+
     /** GET /__test/requests: the array of logged requests, optionally only those whose path is
         `pathFilter` (or starts with it when it ends in "*"). Each entry is an object with "method",
         "path", "query_string" (raw), "query" and "headers" (arrays of [name, value] pairs in order),

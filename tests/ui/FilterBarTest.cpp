@@ -156,14 +156,44 @@ protected:
         ASSERT_TRUE (service->setFault (filtersPath, 200, "json", vocabulary));
     }
 
-    /** The window's first search answers three seconds late, after the vocabulary's answer even
-        in a sanitizer build on two busy cores (there a failed load took over a second). The
-        two would otherwise reach the status line in one turn of the message loop, and the
-        search summary would replace a failed load's text before a test could read it. */
-    void holdFirstSearch()
+    /** Opens the window with the vocabulary request failing as `fault` says, and returns once the
+        failure is on the status line while the first search is still held by the service. Half a
+        second into a search its loading state takes the status line, and the search's answer
+        takes it after that: a failure that came first would be replaced before a test could read
+        it, all the more on a busy machine, where several answers reach the message loop in one
+        turn. So the service holds both requests, and lets the vocabulary's go only once the
+        loading state is on show. The caller lets the search go with releaseFirstSearch(). */
+    void openWithFailedVocabulary (const juce::var& fault)
     {
-        ASSERT_TRUE (service->setFault (juce::JSON::parse (R"({"path": "/api/v1/samples/search/", "delay_ms": 3000, "times": 1})")));
+        ASSERT_TRUE (service->setFault (heldFault (filtersPath, fault)));
+        ASSERT_TRUE (service->setFault (heldFault (samplesPath, juce::JSON::parse (R"({"times": 1})"))));
+
+        openWindow (false);
+        auto window = access();
+        ASSERT_TRUE (pumpUntil ([&] { return window.statusLabel().getText() == "Searching Talvoren Sounds..."; }))
+            << window.statusLabel().getText();
+        ASSERT_TRUE (service->releaseHeld (filtersPath));
+        ASSERT_TRUE (pumpUntil ([&] { return window.statusLabel().getText() == "Search filters could not be loaded."; }))
+            << window.statusLabel().getText();
     }
+
+    void releaseFirstSearch()
+    {
+        ASSERT_TRUE (service->releaseHeld (samplesPath));
+    }
+
+    /** `fault` for `path`, holding its request until the test lets it go. */
+    static juce::var heldFault (const juce::String& path, const juce::var& fault)
+    {
+        auto held = juce::JSON::parse (juce::JSON::toString (fault));
+        held.getDynamicObject()->setProperty ("path", path);
+        held.getDynamicObject()->setProperty ("hold", true);
+        held.getDynamicObject()->setProperty ("delay_ms", heldFor);
+        return held;
+    }
+
+    // Longer than any wait of a test (a held request is let go by the test, not by this).
+    static constexpr int heldFor = 120000;
 };
 
 TEST_F (FilterBarTest, TheFirstSearchGoesOutBeforeTheVocabularyAndApplyingItSearchesNothing)
@@ -446,16 +476,10 @@ TEST_F (FilterBarTest, AFailedVocabularyLoadIsReportedAndSearchesGoOnWithout)
     {
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (service->reset());
-        auto fault = juce::JSON::parse (c.fault);
-        fault.getDynamicObject()->setProperty ("path", filtersPath);
-        ASSERT_TRUE (service->setFault (fault));
-        holdFirstSearch();
-
-        openWindow (false);
+        openWithFailedVocabulary (juce::JSON::parse (c.fault));
         auto window = access();
-        EXPECT_TRUE (pumpUntil ([&] { return window.statusLabel().getText() == "Search filters could not be loaded."; }))
-            << window.statusLabel().getText();
         EXPECT_EQ (requestCount (filtersPath), 1) << "no retry";
+        releaseFirstSearch();
         waitForSearch();
 
         EXPECT_FALSE (window.filterOptions().ok);
@@ -765,12 +789,9 @@ TEST_F (FilterBarTest, APublisherMatchesItsLabelIgnoringCaseOrSaysItHasNone)
 
 TEST_F (FilterBarTest, WithoutLabelsAPublisherLinkSaysSo)
 {
-    ASSERT_TRUE (service->setFault (filtersPath, 500, "detail"));
-    holdFirstSearch();
-    openWindow (false);
+    openWithFailedVocabulary (juce::JSON::parse (R"({"status": 500})"));
     auto window = access();
-    ASSERT_TRUE (pumpUntil ([&] { return window.statusLabel().getText() == "Search filters could not be loaded."; }));
-
+    releaseFirstSearch();
     waitForSearch();
 
     window.filterByPublisher ("ACME");
