@@ -617,7 +617,8 @@ TEST_F (ResultRowTest, RowRemovedBeforeItsArtworkArrivesIsNotTouched)
     openWindow();
     ASSERT_TRUE (waitForBackgroundJobs());
     service->control ("POST", "/__test/requests/clear");
-    ASSERT_TRUE (service->setFault (juce::JSON::parse (R"({"path": "/media/artwork/*", "delay_ms": 700})")));
+    // Held until the rows are replaced: a fixed delay could run out first on a busy machine.
+    ASSERT_TRUE (service->setFault (juce::JSON::parse (R"({"path": "/media/artwork/*", "hold": true, "delay_ms": 120000})")));
 
     std::vector<Sound> slow;
 
@@ -628,16 +629,19 @@ TEST_F (ResultRowTest, RowRemovedBeforeItsArtworkArrivesIsNotTouched)
         slow.push_back (s);
     }
 
+    // Artwork is fetched four at a time: four requests are held, the fifth row's job waits its turn.
     showRows (slow);
-    ASSERT_TRUE (pumpUntil ([&] { return requestCount ("/media/artwork/*") == 5; }));
+    ASSERT_TRUE (pumpUntil ([&] { return requestCount ("/media/artwork/*") >= 4; }));
+    const auto fetching = requestCount ("/media/artwork/*");
     EXPECT_GT (backgroundJobs::runningCount().load(), 0);
 
     // Replaced while the service still holds the answers back.
     showRows ({ sample (2001, "Newer"), sample (2002, "Newest") });
+    ASSERT_TRUE (service->releaseHeld ("/media/artwork/*"));
     ASSERT_TRUE (waitForBackgroundJobs());
 
     const auto logged = requests ("/media/artwork/*");
-    ASSERT_EQ (logged.size(), 5);
+    ASSERT_EQ (logged.size(), fetching) << "a row that went before its turn fetches nothing";
 
     for (const auto& request : *logged.getArray())
         EXPECT_EQ ((int) request["status"], 200);
