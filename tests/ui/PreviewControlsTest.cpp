@@ -245,6 +245,18 @@ protected:
         ASSERT_TRUE (pumpUntil ([&] { return requestCount (previewPath (r)) > 0; })) << previewPath (r);
     }
 
+    /** The service holds r's preview back until releasePreview (r), so that what a test does while
+        the preview is on its way happens before it arrives, however busy the machine. */
+    void holdPreview (const ResultRow& r)
+    {
+        ASSERT_TRUE (service->setFault (juce::JSON::parse ("{\"path\": \"" + previewPath (r) + "\", \"hold\": true, \"delay_ms\": 120000}")));
+    }
+
+    void releasePreview (const ResultRow& r)
+    {
+        ASSERT_TRUE (service->releaseHeld (previewPath (r)));
+    }
+
     juce::int64 requestValue() { return access().previewRequestCounter()->load(); }
 
     playback_test::ScriptedPlayHead head;
@@ -321,7 +333,7 @@ TEST_F (PreviewControlsTest, ASecondClickWhileThePreviewLoadsStillLetsItStartWhe
 {
     open();
     auto& clicked = row (3);
-    service->setFault (juce::JSON::parse ("{\"path\": \"" + previewPath (clicked) + "\", \"delay_ms\": 500}"));
+    holdPreview (clicked);
 
     press (clicked.previewButton);
     waitUntilRequested (clicked);
@@ -329,6 +341,7 @@ TEST_F (PreviewControlsTest, ASecondClickWhileThePreviewLoadsStillLetsItStartWhe
     EXPECT_EQ (Render::playback (*processor), nullptr);
     EXPECT_FALSE (clicked.isPlaying);
 
+    releasePreview (clicked);
     settle();
     const auto playback = Render::playback (*processor);
     ASSERT_NE (playback, nullptr);
@@ -345,10 +358,10 @@ TEST_F (PreviewControlsTest, RowAThenAtOnceRowBPlaysOnlyB)
     {
         const char* name;
         size_t a, b;
-        int delayOfA;   // A's answer held back by the service, so that it arrives after B's
+        bool aAnswersLast;   // A's answer held back by the service until B plays
     };
 
-    const Case cases[] = { { "A answers first", 3, 4, 0 }, { "A answers last", 8, 9, 800 } };
+    const Case cases[] = { { "A answers first", 3, 4, false }, { "A answers last", 8, 9, true } };
 
     for (const auto& c : cases)
     {
@@ -356,16 +369,22 @@ TEST_F (PreviewControlsTest, RowAThenAtOnceRowBPlaysOnlyB)
         auto& a = row (c.a);
         auto& b = row (c.b);
 
-        if (c.delayOfA > 0)
-            service->setFault (juce::JSON::parse ("{\"path\": \"" + previewPath (a) + "\", \"delay_ms\": "
-                                                  + juce::String (c.delayOfA) + "}"));
+        if (c.aAnswersLast)
+            holdPreview (a);
 
         press (a.previewButton);
 
-        if (c.delayOfA > 0)
+        if (c.aAnswersLast)
             waitUntilRequested (a);
 
         press (b.previewButton);
+
+        if (c.aAnswersLast)
+        {
+            EXPECT_TRUE (pumpUntil ([&] { return b.isPlaying; }));
+            releasePreview (a);
+        }
+
         settle();
 
         EXPECT_EQ (window.playingRow(), &b);
@@ -380,7 +399,7 @@ TEST_F (PreviewControlsTest, RowAThenAtOnceRowBPlaysOnlyB)
         EXPECT_TRUE (sameAudio (*source, *expected)) << "only B reached the processor";
         expectCarries (play (4), *Render::playback (*processor), 0.0);
 
-        if (c.delayOfA > 0)
+        if (c.aAnswersLast)
         {
             EXPECT_EQ (media_cache_detail::findAudio (a.sound.previewUrl.toString (true)), nullptr)
                 << "A's fetch gave up once B was asked for";
@@ -1030,10 +1049,11 @@ TEST_F (PreviewControlsTest, ADragOfAnyRowsFileStopsThePreviewAndTheNextClickLoa
 
     // A stop while a preview is on its way drops it.
     auto& slow = row (12);
-    service->setFault (juce::JSON::parse ("{\"path\": \"" + previewPath (slow) + "\", \"delay_ms\": 400}"));
+    holdPreview (slow);
     press (slow.previewButton);
     waitUntilRequested (slow);
     dragged.onStopPreview();
+    releasePreview (slow);
     settle();
     EXPECT_EQ (window.playingRow(), nullptr);
     EXPECT_EQ (Render::playback (*processor), nullptr);
@@ -1109,11 +1129,12 @@ TEST_F (PreviewControlsTest, APreviewThatArrivesWhileTheWindowIsHiddenWaitsPause
 {
     auto window = open();
     auto& slow = row (2);
-    ASSERT_TRUE (service->setFault (juce::JSON::parse ("{\"path\": \"" + previewPath (slow) + "\", \"delay_ms\": 400}")));
+    holdPreview (slow);
 
     press (slow.previewButton);
     waitUntilRequested (slow);
     setHostWindowVisible (false);
+    releasePreview (slow);
     settle();
 
     EXPECT_NE (Render::playback (*processor), nullptr) << "the preview is loaded";
@@ -1136,16 +1157,18 @@ TEST_F (PreviewJobThreadedTest, ClosingTheWindowStopsARunningPreviewJobAndDropsI
     auto window = open();
     auto& slow = row (3);
     const auto nextPaths = juce::StringArray (previewPath (row (4)), previewPath (row (5)));
-    service->setFault (juce::JSON::parse ("{\"path\": \"" + previewPath (slow) + "\", \"delay_ms\": 600}"));
+    holdPreview (slow);
 
     press (slow.previewButton);
     waitUntilRequested (slow);
     const auto counter = window.previewRequestCounter();
     const auto request = counter->load();
     const auto url = slow.sound.previewUrl;
+    const auto slowPath = previewPath (slow);
 
-    closeWindow();
+    closeWindow();   // the rows go with it
     EXPECT_GT (counter->load(), request);
+    ASSERT_TRUE (service->releaseHeld (slowPath));
     settle();
 
     EXPECT_EQ (Render::playback (*processor), nullptr);
