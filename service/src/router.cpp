@@ -3,7 +3,6 @@
 #include "connection_drop.h"
 
 #include <regex>
-#include <thread>
 
 namespace talvoren::service
 {

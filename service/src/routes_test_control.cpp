@@ -17,6 +17,15 @@ Json parseBody (const RequestInfo& request)
     return Json::parse (request.body, nullptr, false);
 }
 
+// The "path" of a body that names one, for the routes that act on one path's faults or on all.
+std::optional<std::string> faultPathOf (const RequestInfo& request)
+{
+    auto body = parseBody (request);
+    if (body.is_object() && body.contains ("path") && body["path"].is_string())
+        return body["path"].get<std::string>();
+    return std::nullopt;
+}
+
 Json accountJson (const Account& account)
 {
     return { { "email", account.email },
@@ -61,20 +70,15 @@ void addTestControlRoutes (Router& router, ServiceState& state)
     router.controlGet ("/__test/faults",
                        [&state] (const RequestInfo&) { return jsonAnswer (200, Json { { "faults", state.faults.toJson() } }); });
     router.controlPost ("/__test/faults/clear", [&state] (const RequestInfo& request) {
-        auto body = parseBody (request);
-        if (body.is_object() && body.contains ("path") && body["path"].is_string())
-            state.faults.clear (body["path"].get<std::string>());
+        if (auto path = faultPathOf (request))
+            state.faults.clear (*path);
         else
             state.faults.clear();
         return jsonAnswer (200, Json { { "faults", state.faults.toJson() } });
     });
 
     router.controlPost ("/__test/faults/release", [&state] (const RequestInfo& request) {
-        auto body = parseBody (request);
-        if (body.is_object() && body.contains ("path") && body["path"].is_string())
-            state.faults.releaseHeld (body["path"].get<std::string>());
-        else
-            state.faults.releaseHeld();
+        state.faults.releaseHeld (faultPathOf (request));
         return jsonAnswer (200, Json { { "faults", state.faults.toJson() } });
     });
 

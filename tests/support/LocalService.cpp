@@ -262,6 +262,15 @@ bool LocalService::clearFaults()
     return status == 200;
 }
 
+bool LocalService::holdRequests (const juce::String& path, const juce::var& fault)
+{
+    auto held = fault.isObject() ? fault.clone() : juce::var (new juce::DynamicObject());
+    held.getDynamicObject()->setProperty ("path", path);
+    held.getDynamicObject()->setProperty ("hold", true);
+    held.getDynamicObject()->setProperty ("delay_ms", 120000);
+    return setFault (held);
+}
+
 bool LocalService::releaseHeld (const juce::String& faultPath)
 {
     juce::var body;

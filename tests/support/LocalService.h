@@ -66,6 +66,10 @@ public:
     /** POST /__test/faults/clear. */
     bool clearFaults();
 
+    /** Sets `fault` (any fault's keys but "path") for `path`, holding each request it applies to
+        until releaseHeld(), for two minutes at most: longer than any wait of a test. */
+    bool holdRequests (const juce::String& path, const juce::var& fault = {});
+
     /** POST /__test/faults/release: ends the hold of the "hold" faults of `faultPath` (of every
         one when it is empty). Their held requests go on at once, and later ones get the fault
         without a wait. */

@@ -165,8 +165,8 @@ protected:
         loading state is on show. The caller lets the search go with releaseFirstSearch(). */
     void openWithFailedVocabulary (const juce::var& fault)
     {
-        ASSERT_TRUE (service->setFault (heldFault (filtersPath, fault)));
-        ASSERT_TRUE (service->setFault (heldFault (samplesPath, juce::JSON::parse (R"({"times": 1})"))));
+        ASSERT_TRUE (service->holdRequests (filtersPath, fault));
+        ASSERT_TRUE (service->holdRequests (samplesPath, juce::JSON::parse (R"({"times": 1})")));
 
         openWindow (false);
         auto window = access();
@@ -181,19 +181,6 @@ protected:
     {
         ASSERT_TRUE (service->releaseHeld (samplesPath));
     }
-
-    /** `fault` for `path`, holding its request until the test lets it go. */
-    static juce::var heldFault (const juce::String& path, const juce::var& fault)
-    {
-        auto held = juce::JSON::parse (juce::JSON::toString (fault));
-        held.getDynamicObject()->setProperty ("path", path);
-        held.getDynamicObject()->setProperty ("hold", true);
-        held.getDynamicObject()->setProperty ("delay_ms", heldFor);
-        return held;
-    }
-
-    // Longer than any wait of a test (a held request is let go by the test, not by this).
-    static constexpr int heldFor = 120000;
 };
 
 TEST_F (FilterBarTest, TheFirstSearchGoesOutBeforeTheVocabularyAndApplyingItSearchesNothing)

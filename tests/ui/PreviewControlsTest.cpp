@@ -249,7 +249,7 @@ protected:
         the preview is on its way happens before it arrives, however busy the machine. */
     void holdPreview (const ResultRow& r)
     {
-        ASSERT_TRUE (service->setFault (juce::JSON::parse ("{\"path\": \"" + previewPath (r) + "\", \"hold\": true, \"delay_ms\": 120000}")));
+        ASSERT_TRUE (service->holdRequests (previewPath (r)));
     }
 
     void releasePreview (const ResultRow& r)

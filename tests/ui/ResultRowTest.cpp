@@ -618,7 +618,7 @@ TEST_F (ResultRowTest, RowRemovedBeforeItsArtworkArrivesIsNotTouched)
     ASSERT_TRUE (waitForBackgroundJobs());
     service->control ("POST", "/__test/requests/clear");
     // Held until the rows are replaced: a fixed delay could run out first on a busy machine.
-    ASSERT_TRUE (service->setFault (juce::JSON::parse (R"({"path": "/media/artwork/*", "hold": true, "delay_ms": 120000})")));
+    ASSERT_TRUE (service->holdRequests ("/media/artwork/*"));
 
     std::vector<Sound> slow;
 
