@@ -2,7 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace juce
 {
@@ -32,10 +34,21 @@ inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 6
     return true;
 }
 
-/** Runs the message loop for this long. */
+/** Runs the message loop until every message posted before the call (a click's, a key's, a
+    finished job's result) has been handled: one posted now comes after them. */
+inline bool pumpPostedMessages (int timeoutMs = 60000)
+{
+    auto handled = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([handled] { handled->store (true); });
+    return pumpUntil ([handled] { return handled->load(); }, timeoutMs);
+}
+
+/** Runs the message loop for this long, and at least until what was posted before has been
+    handled: a thread held up past the deadline before its first turn would handle nothing. */
 inline void pumpFor (int milliseconds)
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    pumpPostedMessages();
     pumpUntil ([deadline] { return juce::Time::getMillisecondCounterHiRes() >= deadline; }, milliseconds + 1000);
 }
 

@@ -147,7 +147,7 @@ TEST_F (SignInWindowTest, ASuccessfulSignInSaysSoBeforeTheSearchAnswers)
 {
     openWindow();
     auto window = access();
-    ASSERT_TRUE (service->setFault (faultJson (R"({"path": "/api/v1/samples/search/", "delay_ms": 1500})")));
+    ASSERT_TRUE (service->holdRequests ("/api/v1/samples/search/"));
     auto& panel = openPanel();
     typeIntoSignInPanel (panel, demoEmail, demoPassword);
     const auto clicked = juce::Time::getMillisecondCounterHiRes();
@@ -157,6 +157,7 @@ TEST_F (SignInWindowTest, ASuccessfulSignInSaysSoBeforeTheSearchAnswers)
     expectAccountStatus (window, "Signed in securely.", clicked);
     EXPECT_TRUE (window.resultRows().empty()) << "the list of the other account is emptied";
     EXPECT_TRUE (window.searchInFlight());
+    ASSERT_TRUE (service->releaseHeld ("/api/v1/samples/search/"));
 }
 
 // Nothing goes out while the e-mail (after trimming) or the password is empty.
@@ -197,7 +198,7 @@ TEST_F (SignInWindowTest, SendsTheTrimmedEmailAndThePasswordAsTypedOnce)
     setAccount (*service, "spaced@talvoren.test", "  two words  ", 12, "spaced-token");
     openWindow();
     auto window = access();
-    ASSERT_TRUE (service->setFault (faultJson (R"({"path": "/api-token-auth/", "delay_ms": 700})")));
+    ASSERT_TRUE (service->holdRequests (signInPath));
 
     auto& panel = openPanel();
     typeIntoSignInPanel (panel, " \t spaced@talvoren.test  ", "  two words  ");
@@ -215,6 +216,7 @@ TEST_F (SignInWindowTest, SendsTheTrimmedEmailAndThePasswordAsTypedOnce)
 
     panel.submit();                       // a second press while busy
     panel.passwordEditor.onReturnKey();   // and Return in the password field
+    ASSERT_TRUE (service->releaseHeld (signInPath));
 
     ASSERT_TRUE (pumpUntil ([&] { return window.signInPanel() == nullptr; }));
     ASSERT_TRUE (waitForBackgroundJobs());
@@ -315,7 +317,7 @@ TEST_F (SignInWindowTest, ClosingWhileSigningInDropsTheLateSuccess)
     {
         SCOPED_TRACE (name);
         service->control ("POST", "/__test/requests/clear", juce::JSON::parse ("{}"));
-        ASSERT_TRUE (service->setFault (faultJson (R"({"path": "/api-token-auth/", "delay_ms": 800})")));
+        ASSERT_TRUE (service->holdRequests (signInPath));
 
         auto& panel = openPanel();
         typeIntoSignInPanel (panel, demoEmail, demoPassword);
@@ -325,12 +327,13 @@ TEST_F (SignInWindowTest, ClosingWhileSigningInDropsTheLateSuccess)
 
         const juce::Component::SafePointer<SignInPanel> closing (&panel);
         close (panel);
-        ASSERT_TRUE (pumpUntil ([&] { return closing == nullptr || ! closing->isVisible(); }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return closing == nullptr || ! closing->isVisible(); }));
 
         if (closing != nullptr)
             EXPECT_TRUE (closing->passwordEditor.isEmpty()) << "the password stays in a closed panel";
 
         ASSERT_TRUE (pumpUntil ([&] { return window.signInPanel() == nullptr; }));
+        ASSERT_TRUE (service->releaseHeld (signInPath));   // the success comes only now
         ASSERT_TRUE (waitForBackgroundJobs());
 
         const auto sent = requestsOf (*service, signInPath, "POST");
@@ -499,7 +502,8 @@ TEST_F (AccountWindowTest, AnAccountAnswerFromBeforeAnAccountChangeIsDropped)
         SCOPED_TRACE (name);
         ASSERT_TRUE (service->reset());
         storeSignedInToken();
-        ASSERT_TRUE (service->setFault (faultJson (R"({"path": "/api/v1/account/", "status": 503, "delay_ms": 1200, "times": 1})")));
+        // Held until the account has changed, and after a new sign-in until its own answer is in.
+        ASSERT_TRUE (service->holdRequests (accountPath, faultJson (R"({"status": 503, "times": 1})")));
         openWindow (false);
         auto window = access();
         ASSERT_TRUE (pumpUntil ([&] { return requestCount (accountPath) == 1; }));
@@ -507,7 +511,12 @@ TEST_F (AccountWindowTest, AnAccountAnswerFromBeforeAnAccountChangeIsDropped)
         window.signOut();
 
         if (signBackIn)
+        {
             signInAgain();
+            ASSERT_TRUE (pumpUntil ([&] { return window.accountCredits() == 100; }));
+        }
+
+        ASSERT_TRUE (service->releaseHeld (accountPath));
 
         ASSERT_TRUE (pumpUntil ([&] { return backgroundJobs::runningCount().load() == 0; }, 20000));
         ASSERT_TRUE (waitForBackgroundJobs());

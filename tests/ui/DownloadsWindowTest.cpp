@@ -274,11 +274,10 @@ TEST_F (DownloadsWindowThreadedTest, ASampleDownloadPaintsItsProgressThenMarksTh
         const auto cost = row.sound.creditCost;
         ASSERT_GT (cost, 0);
 
-        // The file request waits a little, so the window can be looked at while the job runs.
-        auto fault = faultJson (R"({"method": "GET", "delay_ms": 800})");
-        fault.getDynamicObject()->setProperty ("path", samplePurchasePath (id));
+        // The file request is held until the window has been looked at while the job runs.
+        auto fault = faultJson (R"({"method": "GET"})");
         fault.getDynamicObject()->setProperty ("chunked", c.chunked);
-        ASSERT_TRUE (service->setFault (fault));
+        ASSERT_TRUE (service->holdRequests (samplePurchasePath (id), fault));
         clearRequests();
 
         row.downloadButton.triggerClick();
@@ -307,6 +306,7 @@ TEST_F (DownloadsWindowThreadedTest, ASampleDownloadPaintsItsProgressThenMarksTh
         EXPECT_NEAR (half.textWidth, font.getStringWidthFloat ("Downloading 50%"), 3.0);
         EXPECT_EQ (half.barStart, 0);
         EXPECT_NEAR (half.barEnd, trackWidth / 2.0, 6.0);
+        ASSERT_TRUE (service->releaseHeld (samplePurchasePath (id)));
 
         // The values as the window sees them until the job ends.
         std::vector<double> seen { -1.0 };
@@ -464,12 +464,10 @@ TEST_F (DownloadsWindowThreadedTest, AFileOnDiskIsRevealedWithoutAPurchaseEvenDu
     ASSERT_TRUE (saved.fileReady);
     const auto file = findDownloadedSample (saved.sound.id);
 
-    // A slow purchase of another sample keeps a download running.
+    // A purchase of another sample, held by the service, keeps a download running.
     auto& slow = sampleRow (1);
     auto& other = sampleRow (2);
-    auto fault = faultJson (R"({"method": "POST", "delay_ms": 1500})");
-    fault.getDynamicObject()->setProperty ("path", samplePurchasePath (slow.sound.id));
-    ASSERT_TRUE (service->setFault (fault));
+    ASSERT_TRUE (service->holdRequests (samplePurchasePath (slow.sound.id), faultJson (R"({"method": "POST"})")));
     clearRequests();
     slow.downloadButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return window.downloadRunning(); }));
@@ -486,6 +484,7 @@ TEST_F (DownloadsWindowThreadedTest, AFileOnDiskIsRevealedWithoutAPurchaseEvenDu
     ASSERT_TRUE (opener->waitForOpened (1));
     EXPECT_EQ (opener->openedFolders()[0], file.getParentDirectory().getFullPathName());
     EXPECT_TRUE (window.downloadRunning()) << "the running download goes on";
+    ASSERT_TRUE (service->releaseHeld (samplePurchasePath (slow.sound.id)));
 
     ASSERT_TRUE (pumpUntil ([&] { return ! window.downloadRunning(); }, 30000));
     ASSERT_TRUE (waitForBackgroundJobs());
@@ -532,13 +531,14 @@ TEST_F (DownloadsWindowThreadedTest, AFileStillArrivesWhenTheWindowClosesDuringI
 {
     openSignedIn();
     const auto id = sampleRow (0).sound.id;
-    auto fault = faultJson (R"({"method": "GET", "delay_ms": 600})");
-    fault.getDynamicObject()->setProperty ("path", samplePurchasePath (id));
-    ASSERT_TRUE (service->setFault (fault));
+    const auto path = samplePurchasePath (id);
+    ASSERT_TRUE (service->holdRequests (path, faultJson (R"({"method": "GET"})")));
 
     sampleRow (0).downloadButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([this] { return access().downloadRunning(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return requestsOf (*service, path, "GET").size() == 1; }));
+    ASSERT_TRUE (access().downloadRunning());
     closeWindow();
+    ASSERT_TRUE (service->releaseHeld (path));
     ASSERT_TRUE (waitForBackgroundJobs());
     EXPECT_TRUE (findDownloadedSample (id).existsAsFile());
 
@@ -556,15 +556,16 @@ TEST_F (DownloadsWindowThreadedTest, ASignOutDuringADownloadOnlyEndsIt)
     openSignedIn();
     auto window = access();
     const auto id = sampleRow (0).sound.id;
-    auto fault = faultJson (R"({"method": "GET", "delay_ms": 600})");
-    fault.getDynamicObject()->setProperty ("path", samplePurchasePath (id));
-    ASSERT_TRUE (service->setFault (fault));
+    const auto path = samplePurchasePath (id);
+    ASSERT_TRUE (service->holdRequests (path, faultJson (R"({"method": "GET"})")));
 
     sampleRow (0).downloadButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return window.downloadRunning(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return requestsOf (*service, path, "GET").size() == 1; }));
+    ASSERT_TRUE (window.downloadRunning());
     window.signOut();
     ASSERT_TRUE (pumpUntil ([&] { return ! window.searchInFlight(); }));
     clearRequests();
+    ASSERT_TRUE (service->releaseHeld (path));
 
     ASSERT_TRUE (pumpUntil ([&] { return ! window.downloadRunning(); }, 30000));
     ASSERT_TRUE (waitForBackgroundJobs());
@@ -584,14 +585,15 @@ TEST_F (DownloadsWindowThreadedTest, ADoubleClickBuysTheSampleOnce)
     openSignedIn();
     auto window = access();
     auto& row = sampleRow (0);
-    auto fault = faultJson (R"({"method": "POST", "delay_ms": 500})");
-    fault.getDynamicObject()->setProperty ("path", samplePurchasePath (row.sound.id));
-    ASSERT_TRUE (service->setFault (fault));
+    const auto path = samplePurchasePath (row.sound.id);
+    ASSERT_TRUE (service->holdRequests (path, faultJson (R"({"method": "POST"})")));
 
     row.downloadButton.triggerClick();
     row.downloadButton.triggerClick();
-    pumpFor (50);
+    ASSERT_TRUE (pumpUntil ([&] { return requestsOf (*service, path, "POST").size() == 1; }));
+    ASSERT_TRUE (pumpPostedMessages());   // the second click too
     window.downloadSample (row.sound);   // and once more behind the button's back
+    ASSERT_TRUE (service->releaseHeld (path));
     ASSERT_TRUE (pumpUntil ([&] { return ! window.downloadRunning(); }, 30000));
     ASSERT_TRUE (waitForBackgroundJobs());
 
@@ -713,6 +715,8 @@ TEST_F (PackPurchaseWindowThreadedTest, ConfirmingBuysAndSavesThePack)
     auto window = access();
     setDemoCredits (*service, price);
     auto& dialog = openDialog();
+    // The purchase is held until the running download has been looked at.
+    ASSERT_TRUE (service->holdRequests (packPath(), faultJson (R"({"method": "POST"})")));
     dialog.yesButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return window.downloadRunning(); }));
     EXPECT_EQ (window.packConfirmation(), nullptr);
@@ -720,6 +724,7 @@ TEST_F (PackPurchaseWindowThreadedTest, ConfirmingBuysAndSavesThePack)
     ASSERT_NE (progress, nullptr);
     EXPECT_FALSE (window.statusLabel().isVisible());
     EXPECT_EQ (window.statusLabel().getText(), "Downloading " + packRow().sound.title + "...");
+    ASSERT_TRUE (service->releaseHeld (packPath()));
 
     ASSERT_TRUE (pumpUntil ([&] { return ! window.downloadRunning(); }, 30000));
     ASSERT_TRUE (waitForBackgroundJobs());
@@ -856,8 +861,8 @@ TEST_F (PackPurchaseWindowThreadedTest, AnAccountChangeDuringTheQuoteDropsItsAns
     };
 
     const Case cases[] = {
-        { "sign-out, price quoted", R"({"method": "GET", "delay_ms": 1200, "times": 1})", false },
-        { "sign-out and sign-in, quote failed", R"({"method": "GET", "delay_ms": 1200, "status": 503, "times": 1})", true },
+        { "sign-out, price quoted", R"({"method": "GET", "times": 1})", false },
+        { "sign-out and sign-in, quote failed", R"({"method": "GET", "status": 503, "times": 1})", true },
     };
 
     for (const auto& c : cases)
@@ -875,14 +880,14 @@ TEST_F (PackPurchaseWindowThreadedTest, AnAccountChangeDuringTheQuoteDropsItsAns
             ASSERT_TRUE (pumpUntil ([&] { return ! window.searchInFlight(); }));
         }
 
-        auto fault = faultJson (c.quoteFault);
-        fault.getDynamicObject()->setProperty ("path", packPath());
-        ASSERT_TRUE (service->setFault (fault));
+        // Held until the account has changed; the rows go with the sign-out, so the path is kept.
+        const auto quotePath = packPath();
+        ASSERT_TRUE (service->holdRequests (quotePath, faultJson (c.quoteFault)));
         clearRequests();
 
         packRow().fullPackButton.triggerClick();
         ASSERT_TRUE (pumpUntil ([&] { return window.downloadRunning(); }));
-        ASSERT_TRUE (pumpUntil ([&] { return requestCount (packPath()) == 1; }));
+        ASSERT_TRUE (pumpUntil ([&] { return requestCount (quotePath) == 1; }));
 
         window.signOut();
 
@@ -894,6 +899,7 @@ TEST_F (PackPurchaseWindowThreadedTest, AnAccountChangeDuringTheQuoteDropsItsAns
             ASSERT_TRUE (pumpUntil ([&] { return window.signInPanel() == nullptr; }));
         }
 
+        ASSERT_TRUE (service->releaseHeld (quotePath));
         ASSERT_TRUE (pumpUntil ([&] { return ! window.downloadRunning(); }, 20000));
         ASSERT_TRUE (waitForBackgroundJobs());
         EXPECT_EQ (window.packConfirmation(), nullptr);
@@ -910,9 +916,7 @@ TEST_F (PackPurchaseWindowThreadedTest, ADoubleClickOnYesBuysThePackOnce)
 {
     auto window = access();
     setDemoCredits (*service, price * 2);
-    auto fault = faultJson (R"({"method": "POST", "delay_ms": 500})");
-    fault.getDynamicObject()->setProperty ("path", packPath());
-    ASSERT_TRUE (service->setFault (fault));
+    ASSERT_TRUE (service->holdRequests (packPath(), faultJson (R"({"method": "POST"})")));
 
     auto& dialog = openDialog();
     dialog.yesButton.triggerClick();
@@ -924,6 +928,7 @@ TEST_F (PackPurchaseWindowThreadedTest, ADoubleClickOnYesBuysThePackOnce)
     pumpFor (100);
     EXPECT_EQ (window.packConfirmation(), nullptr);
     EXPECT_EQ (quoteRequests(), 1) << "no second quote while downloading";
+    ASSERT_TRUE (service->releaseHeld (packPath()));
 
     ASSERT_TRUE (pumpUntil ([&] { return ! window.downloadRunning(); }, 30000));
     ASSERT_TRUE (waitForBackgroundJobs());

@@ -39,8 +39,8 @@ class EditorShellTest : public EditorTest {};
 
 TEST_F (EditorShellTest, ShowsEightPlaceholderRowsUntilTheFirstAnswer)
 {
-    // The first answer is held back, so the window can be seen as it opens.
-    service->setFault (juce::JSON::parse (R"({"path": "/api/v1/samples/search/", "delay_ms": 300, "times": 1})"));
+    // The first answer is held back until the window has been seen as it opens.
+    ASSERT_TRUE (service->holdRequests ("/api/v1/samples/search/", juce::JSON::parse (R"({"times": 1})")));
     openWindow (false);
     auto window = access();
 
@@ -62,6 +62,7 @@ TEST_F (EditorShellTest, ShowsEightPlaceholderRowsUntilTheFirstAnswer)
         EXPECT_EQ (window.resultRows()[i]->durationLabel.getText(), "0:00");
     }
 
+    ASSERT_TRUE (service->releaseHeld ("/api/v1/samples/search/"));
     ASSERT_TRUE (pumpUntil ([&] { return ! window.searchInFlight(); }));
     EXPECT_EQ (window.resultRows().size(), 40u) << "the first answer replaces the placeholders";
     EXPECT_EQ (window.statusLabel().getText(), "600 catalogue sounds");
@@ -257,8 +258,9 @@ TEST_F (EditorShellTest, TheVolumeSliderFollowsTheProcessorUnlessThePointerHolds
 
 TEST_F (EditorShellTest, TheMessageThreadKeepsRunningWhileEveryAnswerIsSlow)
 {
-    // A job that blocked the message thread would stop this timer for the whole three seconds.
-    service->setFault (juce::JSON::parse (R"({"path": "/*", "delay_ms": 3000})"));
+    // Every answer is held for the whole measurement: a job that blocked the message thread would
+    // stop this timer throughout.
+    ASSERT_TRUE (service->holdRequests ("/*"));
 
     struct GapWatch : public juce::Timer
     {
@@ -287,6 +289,7 @@ TEST_F (EditorShellTest, TheMessageThreadKeepsRunningWhileEveryAnswerIsSlow)
     // A generous bound: a loaded machine may stall a tick, a blocked thread stalls seconds.
     EXPECT_LT (watch.longest, 1000.0);
     EXPECT_GT (watch.ticks, 50);
+    service->releaseHeld ("/*");
     service->clearFaults();
 }
 
@@ -297,7 +300,8 @@ class EditorThreadedShutdownTest : public EditorTest {};
 TEST_F (EditorThreadedShutdownTest, ClosingWhileEveryKindOfJobRunsDropsTheirResults)
 {
     storeSignedInToken();
-    service->setFault (juce::JSON::parse (R"({"path": "/*", "delay_ms": 600})"));
+    // Every answer is held until the window has closed.
+    ASSERT_TRUE (service->holdRequests ("/*"));
 
     openWindow (false);
     auto window = access();
@@ -320,6 +324,7 @@ TEST_F (EditorThreadedShutdownTest, ClosingWhileEveryKindOfJobRunsDropsTheirResu
     closeWindow();
 
     EXPECT_GT (counter->load(), requestBefore) << "closing raises the preview request counter";
+    ASSERT_TRUE (service->releaseHeld ("/*"));
     EXPECT_TRUE (waitForBackgroundJobs());
     EXPECT_EQ (backgroundJobs::runningCount().load(), 0);
 

@@ -60,6 +60,10 @@ void EditorTest::SetUp()
 
 void EditorTest::TearDown()
 {
+    // A test that failed while the service held a request lets it go, so that its job can end.
+    if (service != nullptr)
+        service->releaseHeld();
+
     closeWindow();
     EXPECT_TRUE (waitForBackgroundJobs()) << "background jobs still running after the test";
     deleteStoredToken();

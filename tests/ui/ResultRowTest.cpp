@@ -98,11 +98,14 @@ class ResultRowTest : public EditorTest
 {
 protected:
     /** The loading step that the last search armed (500 ms) fires and finds no window, so that
-        nothing of it is left when the process ends (the sanitizer build counts it as a leak). */
+        nothing of it is left when the process ends (the sanitizer build counts it as a leak).
+        Timers fire in the order they fall due: it has fired once one armed after it has. */
     void TearDown() override
     {
         closeWindow();
-        pumpFor (600);
+        const auto fired = std::make_shared<bool> (false);
+        juce::Timer::callAfterDelay (500, [fired] { *fired = true; });
+        pumpUntil ([fired] { return *fired; });
         EditorTest::TearDown();
     }
 

@@ -89,11 +89,14 @@ class SearchRoadTest : public EditorTest
 {
 protected:
     /** The loading step that the last search armed (500 ms) fires and finds no window, so that
-        nothing of it is left when the process ends (the sanitizer build counts it as a leak). */
+        nothing of it is left when the process ends (the sanitizer build counts it as a leak).
+        Timers fire in the order they fall due: it has fired once one armed after it has. */
     void TearDown() override
     {
         closeWindow();
-        pumpFor (600);
+        const auto fired = std::make_shared<bool> (false);
+        juce::Timer::callAfterDelay (500, [fired] { *fired = true; });
+        pumpUntil ([fired] { return *fired; });
         EditorTest::TearDown();
     }
 
@@ -342,7 +345,8 @@ TEST_F (SearchRoadTest, SlowAnswerShowsTheLoadingState)
         const auto oldRows = rowPointers (window);
         const auto summary = window.defaultStatusText();
 
-        ASSERT_TRUE (service->setFault (fault (samplesPath, { { "delay_ms", 1500 }, { "times", 1 } })));
+        // Held until the loading state has been read: a fixed delay could run out first on a busy machine.
+        ASSERT_TRUE (service->holdRequests (samplesPath, fault (samplesPath, { { "times", 1 } })));
         window.beginSearch (page);
         ASSERT_TRUE (pumpUntil ([&] { return window.searchLoadingShown(); }));
 
@@ -363,6 +367,7 @@ TEST_F (SearchRoadTest, SlowAnswerShowsTheLoadingState)
             EXPECT_FALSE (window.emptyResultsLabel().isVisible());
         }
 
+        ASSERT_TRUE (service->releaseHeld (samplesPath));
         ASSERT_TRUE (waitForSearch());
         EXPECT_EQ (window.resultRows().size(), 40u);
         EXPECT_FALSE (window.emptyResultsLabel().isVisible());
@@ -418,6 +423,7 @@ TEST_F (SearchRoadTest, FailuresKeepTheRowsAndShowTheTextOfTheirStatus)
         int page;
         const juce::String& text;
         bool listEmptied;
+        bool heldPastTheLoadingStep = false;
     };
 
     const Case cases[] = {
@@ -427,7 +433,7 @@ TEST_F (SearchRoadTest, FailuresKeepTheRowsAndShowTheTextOfTheirStatus)
         { "404", fault (samplesPath, { { "status", 404 } }), 2, pageFailureText, false },
         { "499", fault (samplesPath, { { "status", 499 } }), 2, pageFailureText, false },
         { "200 that is not JSON", fault (samplesPath, { { "body", "non-json" } }), 2, pageFailureText, false },
-        { "503 after the loading step of page 1", fault (samplesPath, { { "status", 503 }, { "delay_ms", 1200 } }), 1, connectionText, true },
+        { "503 after the loading step of page 1", fault (samplesPath, { { "status", 503 } }), 1, connectionText, true, true },
     };
 
     for (const auto& c : cases)
@@ -439,8 +445,15 @@ TEST_F (SearchRoadTest, FailuresKeepTheRowsAndShowTheTextOfTheirStatus)
         const auto pages = window.totalPages();
         const auto summary = window.defaultStatusText();
 
-        ASSERT_TRUE (service->setFault (c.fault));
+        ASSERT_TRUE (c.heldPastTheLoadingStep ? service->holdRequests (samplesPath, c.fault) : service->setFault (c.fault));
         window.beginSearch (c.page);
+
+        if (c.heldPastTheLoadingStep)
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return window.searchLoadingShown(); }));
+            ASSERT_TRUE (service->releaseHeld (samplesPath));
+        }
+
         ASSERT_TRUE (waitForSearch());
 
         EXPECT_EQ (window.statusLabel().getText(), c.text);
@@ -503,7 +516,7 @@ TEST_F (SearchRoadTest, TheClearButtonShowsWhileThereIsTextAndEmptiesTheBox)
     auto& box = window.searchBox();
     auto& clear = window.clearSearchButton();
     // The box tells of a change through the message loop.
-    const auto buttonShown = [&] (bool shown) { return pumpUntil ([&] { return clear.isVisible() == shown; }, 2000); };
+    const auto buttonShown = [&] (bool shown) { return pumpUntil ([&] { return clear.isVisible() == shown; }); };
     EXPECT_FALSE (clear.isVisible());
 
     box.setText ("bass", true);
@@ -633,7 +646,8 @@ TEST_F (SearchRoadTest, PackNavigationBackAndReturn)
 // as zero minutes and seconds. A slow first answer empties them at its loading step.
 TEST_F (SearchRoadTest, PlaceholderRowsUntilTheFirstAnswer)
 {
-    ASSERT_TRUE (service->setFault (fault (samplesPath, { { "delay_ms", 1200 }, { "times", 1 } })));
+    // The first answer is held until its loading step has been seen.
+    ASSERT_TRUE (service->holdRequests (samplesPath, fault (samplesPath, { { "times", 1 } })));
     openWindow (false);
     auto window = access();
 
@@ -654,6 +668,7 @@ TEST_F (SearchRoadTest, PlaceholderRowsUntilTheFirstAnswer)
     EXPECT_TRUE (window.resultRows().empty());
     EXPECT_EQ (window.emptyResultsLabel().getText(), "Loading results...");
 
+    ASSERT_TRUE (service->releaseHeld (samplesPath));
     ASSERT_TRUE (pumpUntil ([&] { return ! window.searchInFlight(); }));
     EXPECT_EQ (window.resultRows().size(), 40u);
 }

@@ -124,7 +124,8 @@ TEST_F (WindowLifecycleTest, AShownWindowReportsOpenThenClosedInOrderOnce)
     storeSignedInToken();
     const CountingStore store;
     useCredentialStoreStandIn (store.standIn());
-    ASSERT_TRUE (service->setFault (faultJson (R"({"path": "/api/v1/tessun/activity/", "delay_ms": 800, "times": 1})")));
+    // "open" is held until "closed" has been made.
+    ASSERT_TRUE (service->holdRequests (activityPath, faultJson (R"({"times": 1})")));
 
     openWindow();
     EXPECT_EQ (clientToken (access()), demoToken);
@@ -132,6 +133,7 @@ TEST_F (WindowLifecycleTest, AShownWindowReportsOpenThenClosedInOrderOnce)
     setHostWindowVisible (true);
     access().tick();
     closeWindow();
+    ASSERT_TRUE (service->releaseHeld (activityPath));
 
     ASSERT_TRUE (pumpUntil ([this] { return activityLog (*service).size() >= 2; })) << "expected two reports";
     ASSERT_TRUE (waitForBackgroundJobs());
