@@ -44,7 +44,8 @@ TEST_F (EditorLayoutTest, EveryRectangleAtEachSizeAndState)
 {
     const auto accountText = [] (EditorTestAccess& w) { return w.accountLabel().getText(); };
 
-    const std::vector<LayoutCase> cases = {
+    // Each of these sets all that its checks read besides the size, so they share one window.
+    const std::vector<LayoutCase> resizedCases = {
         { "980 x 720, all filters shown, no pack open", 980, 720, [] (EditorTestAccess&) {},
           {
               { CONTROL (logoButton), { 22, 22, 113, 30 } },
@@ -108,6 +109,17 @@ TEST_F (EditorLayoutTest, EveryRectangleAtEachSizeAndState)
         { "account area 300 px: e-mail and credits", 896, 720, [] (EditorTestAccess& w) { signedInAs (w, "someone@example.test", 7); },
           {}, { { "account", accountText } }, { "someone@example.test  |  7 credits" } },
 
+        { "the smallest window", 560, 620, [] (EditorTestAccess&) {},
+          {
+              { CONTROL (searchBox), { 140, 18, 280, 38 } },
+              { CONTROL (statusLabel), { 26, 580, 302, 40 } },
+              { CONTROL (volumeSlider), { 386, 580, 150, 40 } },
+          } },
+    };
+
+    // These change a mode, a filter or the pack, which the next case would inherit: each has a
+    // window of its own.
+    const std::vector<LayoutCase> freshWindowCases = {
         { "filters hidden with two active: those two share one row", 980, 720,
           [] (EditorTestAccess& w)
           {
@@ -170,21 +182,12 @@ TEST_F (EditorLayoutTest, EveryRectangleAtEachSizeAndState)
           { { CONTROL (setBpmButton), { 132, 140, 564, 36 } }, { CONTROL (bpmSlider), {}, false } },
           { { "tempo button", [] (EditorTestAccess& w) { return w.setBpmButton().getButtonText(); } } },
           { "90\xe2\x80\x93" "131 BPM" } },
-
-        { "the smallest window", 560, 620, [] (EditorTestAccess&) {},
-          {
-              { CONTROL (searchBox), { 140, 18, 280, 38 } },
-              { CONTROL (statusLabel), { 26, 580, 302, 40 } },
-              { CONTROL (volumeSlider), { 386, 580, 150, 40 } },
-          } },
     };
 
-    for (const auto& c : cases)
+    const auto check = [this] (const LayoutCase& c)
     {
         SCOPED_TRACE (c.name);
-        openWindow();
         auto window = access();
-        window.stopTimer();
         c.prepare (window);
         editor->setSize (c.width, c.height);
         editor->resized();
@@ -204,9 +207,27 @@ TEST_F (EditorLayoutTest, EveryRectangleAtEachSizeAndState)
         for (size_t i = 0; i < c.texts.size(); ++i)
             EXPECT_EQ (c.texts[i].second (window), juce::String (juce::CharPointer_UTF8 (c.expectedTexts[i])))
                 << c.texts[i].first;
+    };
 
-        closeWindow();
+    // Searches find nothing: no rectangle here depends on the rows (the next test lays them out),
+    // and building, painting and removing 40 of them at every opening is much of the time a
+    // sanitizer build spends on this test.
+    ASSERT_TRUE (service->setFault ("/api/v1/samples/search/", 200, "json", juce::JSON::parse (R"({"count": 0, "results": []})")));
+
+    openWindow();
+    access().stopTimer();
+
+    for (const auto& c : resizedCases)
+        check (c);
+
+    for (const auto& c : freshWindowCases)
+    {
+        openWindow();
+        access().stopTimer();
+        check (c);
     }
+
+    closeWindow();
 }
 
 TEST_F (EditorLayoutTest, RowsAndTheEmptyListInsideTheScrolledContent)

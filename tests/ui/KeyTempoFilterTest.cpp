@@ -88,11 +88,9 @@ protected:
         EXPECT_TRUE (pumpUntil ([this] { return ! access().searchInFlight(); })) << "the search never answered";
     }
 
-    juce::var lastSearch()
-    {
-        const auto log = requests (samplesPath);
-        return log.size() > 0 ? log[log.size() - 1] : juce::var();
-    }
+    juce::var lastSearch() { return lastOf (requests (samplesPath)); }
+
+    static juce::var lastOf (const juce::var& log) { return log.size() > 0 ? log[log.size() - 1] : juce::var(); }
 
     /** The host's tempo, as the window picks it up with its next re-render. */
     void setHostTempo (double bpm)
@@ -501,6 +499,10 @@ TEST_F (KeyTempoFilterTest, APopUpDragCopiesBackThroughTheServiceRangeAndSearche
 {
     // The service's range is 60 to 200; the pop-up's is always 40 to 250.
     serveTempoRange (60, 200);
+
+    // Searches find nothing: nothing here checks the rows, and the 40 built and painted for each
+    // answer take much of a sanitizer build's time.
+    ASSERT_TRUE (service->setFault (samplesPath, 200, "json", juce::JSON::parse (R"({"count": 0, "results": []})")));
     auto window = openOnDesktop();
     auto& slider = window.bpmSlider();
 
@@ -589,19 +591,23 @@ TEST_F (KeyTempoFilterTest, APopUpDragCopiesBackThroughTheServiceRangeAndSearche
         EXPECT_EQ (window.setBpmButton().getButtonText(), juce::String (juce::CharPointer_UTF8 (c.text)));
         waitForSearch();
         ASSERT_TRUE (waitForBackgroundJobs());
-        EXPECT_EQ (requestCount (samplesPath), searches + 1) << "one search per drag";
-        EXPECT_EQ (queryValue (lastSearch(), "page"), "1");
+
+        // One read of the log: each read is a round trip to the service.
+        const auto log = requests (samplesPath);
+        const auto search = lastOf (log);
+        EXPECT_EQ (log.size(), searches + 1) << "one search per drag";
+        EXPECT_EQ (queryValue (search, "page"), "1");
 
         if (c.thumb == single)
         {
-            EXPECT_EQ (queryValue (lastSearch(), "bpm_method"), "exact");
-            EXPECT_EQ (queryValue (lastSearch(), "bpm__exact"), juce::String ((int) c.value));
+            EXPECT_EQ (queryValue (search, "bpm_method"), "exact");
+            EXPECT_EQ (queryValue (search, "bpm__exact"), juce::String ((int) c.value));
         }
         else
         {
-            EXPECT_EQ (queryValue (lastSearch(), "bpm_method"), "range");
-            EXPECT_EQ (queryValue (lastSearch(), "bpm__min"), juce::String ((int) c.rangeMinimum));
-            EXPECT_EQ (queryValue (lastSearch(), "bpm__max"), juce::String ((int) c.rangeMaximum));
+            EXPECT_EQ (queryValue (search, "bpm_method"), "range");
+            EXPECT_EQ (queryValue (search, "bpm__min"), juce::String ((int) c.rangeMinimum));
+            EXPECT_EQ (queryValue (search, "bpm__max"), juce::String ((int) c.rangeMaximum));
         }
 
         closeCallOuts();
