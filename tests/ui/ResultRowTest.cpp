@@ -869,6 +869,12 @@ TEST_F (ResultRowThreadedTest, CachedArtworkReachesEveryRowPageAfterPage)
     ASSERT_TRUE (pumpUntil ([&] { return row (0).artworkImage.getImage().isValid(); }));
     ASSERT_TRUE (waitForBackgroundJobs());
 
+    // The pages turn in a hidden host window. A hidden window keeps its rows and their jobs, so
+    // every row still has to take the image, and a sanitizer build no longer spends most of the
+    // test painting 40 rows a page.
+    setHostWindowVisible (false);
+    ASSERT_FALSE (editor->isShowing());
+
     for (int turn = 0; turn < 25; ++turn)
     {
         SCOPED_TRACE (turn);
