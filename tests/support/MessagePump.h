@@ -2,7 +2,6 @@
 
 #include <juce_events/juce_events.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -38,9 +37,9 @@ inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 6
     finished job's result) has been handled: one posted now comes after them. */
 inline bool pumpPostedMessages (int timeoutMs = 60000)
 {
-    auto handled = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([handled] { handled->store (true); });
-    return pumpUntil ([handled] { return handled->load(); }, timeoutMs);
+    const auto handled = std::make_shared<bool> (false);
+    return juce::MessageManager::callAsync ([handled] { *handled = true; })
+        && pumpUntil ([handled] { return *handled; }, timeoutMs);
 }
 
 /** Runs the message loop for this long, and at least until what was posted before has been

@@ -145,6 +145,17 @@ void EditorTest::closeWindow()
     hostFrame.reset();
 }
 
+void EditorTest::closeWindowAndWaitOutItsLoadingStep()
+{
+    closeWindow();
+
+    // Timers fire in the order they fall due: the loading step has fired once one armed after
+    // it, for as long, has.
+    const auto fired = std::make_shared<bool> (false);
+    juce::Timer::callAfterDelay (500, [fired] { *fired = true; });
+    pumpUntil ([fired] { return *fired; });
+}
+
 void EditorTest::storeSignedInToken()
 {
     const auto account = service->control ("POST", "/__test/accounts",

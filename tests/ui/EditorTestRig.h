@@ -192,6 +192,11 @@ protected:
     TessunAudioProcessorEditor& openWindow (bool waitForFirstSearch = true);
     void closeWindow();
 
+    /** Closes the window, then runs the message loop until the loading step that its last search
+        armed (500 ms) has fired and found no window, so that nothing of it is left when the
+        process ends (the sanitizer build counts it as a leak). */
+    void closeWindowAndWaitOutItsLoadingStep();
+
     /** Creates the window as a host does that only asks whether there is one: never shown. */
     TessunAudioProcessorEditor& createUnshownWindow();
 

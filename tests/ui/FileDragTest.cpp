@@ -69,10 +69,7 @@ protected:
     {
         setExternalFileDragForTesting ({});
         calls.clear();
-        // The loading step that the window's first search armed (500 ms) fires and finds no
-        // window, so that nothing of it is left when the process ends.
-        closeWindow();
-        pumpFor (600);
+        closeWindowAndWaitOutItsLoadingStep();
         EditorTest::TearDown();
     }
 

@@ -97,15 +97,9 @@ juce::String describe (juce::Rectangle<int> r) { return r.toString(); }
 class ResultRowTest : public EditorTest
 {
 protected:
-    /** The loading step that the last search armed (500 ms) fires and finds no window, so that
-        nothing of it is left when the process ends (the sanitizer build counts it as a leak).
-        Timers fire in the order they fall due: it has fired once one armed after it has. */
     void TearDown() override
     {
-        closeWindow();
-        const auto fired = std::make_shared<bool> (false);
-        juce::Timer::callAfterDelay (500, [fired] { *fired = true; });
-        pumpUntil ([fired] { return *fired; });
+        closeWindowAndWaitOutItsLoadingStep();
         EditorTest::TearDown();
     }
 

@@ -88,15 +88,9 @@ bool anyRowTitled (EditorTestAccess window, const juce::String& title)
 class SearchRoadTest : public EditorTest
 {
 protected:
-    /** The loading step that the last search armed (500 ms) fires and finds no window, so that
-        nothing of it is left when the process ends (the sanitizer build counts it as a leak).
-        Timers fire in the order they fall due: it has fired once one armed after it has. */
     void TearDown() override
     {
-        closeWindow();
-        const auto fired = std::make_shared<bool> (false);
-        juce::Timer::callAfterDelay (500, [fired] { *fired = true; });
-        pumpUntil ([fired] { return *fired; });
+        closeWindowAndWaitOutItsLoadingStep();
         EditorTest::TearDown();
     }
 
