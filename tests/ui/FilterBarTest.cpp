@@ -162,11 +162,13 @@ protected:
         takes it after that: a failure that came first would be replaced before a test could read
         it, all the more on a busy machine, where several answers reach the message loop in one
         turn. So the service holds both requests, and lets the vocabulary's go only once the
-        loading state is on show. The caller lets the search go with releaseFirstSearch(). */
+        loading state is on show. The caller lets the search go with releaseFirstSearch(). That
+        first search finds nothing: what a test checks of the rows comes from a later search, and
+        40 rows built and painted at each opening are much of a sanitizer build's time. */
     void openWithFailedVocabulary (const juce::var& fault)
     {
         ASSERT_TRUE (service->holdRequests (filtersPath, fault));
-        ASSERT_TRUE (service->holdRequests (samplesPath, juce::JSON::parse (R"({"times": 1})")));
+        ASSERT_TRUE (service->holdRequests (samplesPath, juce::JSON::parse (R"({"times": 1, "json": {"count": 0, "results": []}})")));
 
         openWindow (false);
         auto window = access();

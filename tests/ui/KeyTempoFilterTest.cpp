@@ -351,6 +351,10 @@ TEST_F (KeyTempoFilterTest, ChoosingExactStartsFromTheHostTempoSearchesAndOpensT
     const Case cases[] = { { 120.0, 120.0 }, { 97.6, 98.0 }, { 45.0, 60.0 }, { 300.0, 200.0 } };
 
     serveTempoRange (60, 200);
+
+    // Searches find nothing: nothing here checks the rows, and the 40 built and painted for each
+    // answer take much of a sanitizer build's time.
+    ASSERT_TRUE (service->setFault (samplesPath, 200, "json", juce::JSON::parse (R"({"count": 0, "results": []})")));
     auto window = openOnDesktop();
     auto& slider = window.bpmSlider();
 
@@ -386,10 +390,14 @@ TEST_F (KeyTempoFilterTest, ChoosingExactStartsFromTheHostTempoSearchesAndOpensT
         EXPECT_TRUE (box->getX() <= button.getCentreX() && box->getRight() >= button.getCentreX()) << box->getBounds().toString();
 
         waitForSearch();
-        EXPECT_EQ (requestCount (samplesPath), searches + 1);
-        EXPECT_EQ (queryValue (lastSearch(), "page"), "1");
-        EXPECT_EQ (queryValue (lastSearch(), "bpm_method"), "exact");
-        EXPECT_EQ (queryValue (lastSearch(), "bpm__exact"), juce::String ((int) c.value));
+
+        // One read of the log: each read is a round trip to the service.
+        const auto log = requests (samplesPath);
+        const auto search = lastOf (log);
+        EXPECT_EQ (log.size(), searches + 1);
+        EXPECT_EQ (queryValue (search, "page"), "1");
+        EXPECT_EQ (queryValue (search, "bpm_method"), "exact");
+        EXPECT_EQ (queryValue (search, "bpm__exact"), juce::String ((int) c.value));
         EXPECT_TRUE (window.setBpmButton().isVisible());
         EXPECT_EQ (window.setBpmButton().getButtonText(), juce::String ((int) c.value) + " BPM");
         closeCallOuts();
