@@ -2,20 +2,25 @@
 add_library(tessun_system_libs INTERFACE)
 
 if(WIN32)
-    # Windows, on paper only: this branch has never been configured or built (the Windows code is
-    # compiled here by scripts/windows-check.sh, never linked). JUCE's own codecs, WinINet, the
-    # Credential Manager and JUCE's Windows Media reader stand in for the codec libraries, curl,
-    # libsecret and FFmpeg, so only Rubber Band and mpg123 are needed, as a package manager for
-    # Windows installs them (vcpkg: mpg123, rubberband).
-    find_package(mpg123 CONFIG REQUIRED)
-    # Rubber Band builds with Meson and installs no CMake package file of its own.
-    find_path(TESSUN_RUBBERBAND_INCLUDE_DIR rubberband/RubberBandStretcher.h REQUIRED)
-    find_library(TESSUN_RUBBERBAND_LIBRARY NAMES rubberband REQUIRED)
+    # Windows, cross-built with mingw-w64 (scripts/windows-build.sh). Debian's JUCE carries none of
+    # its bundled codecs or image libraries, so every library is a static build for Windows in the
+    # prefix that scripts/windows-deps.sh makes, found through its pkg-config files with their
+    # static link lines. WinINet, the
+    # Credential Manager and JUCE's Windows Media reader take the places of curl, libsecret and
+    # FFmpeg, which have no part in this build.
+    if(TESSUN_WINDOWS_PREFIX)
+        # The prefix's files and mingw-w64's own (zlib), never the Linux ones of this machine.
+        set(ENV{PKG_CONFIG_LIBDIR} "${TESSUN_WINDOWS_PREFIX}/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig")
+        set(ENV{PKG_CONFIG_PATH} "")
+    endif()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(TESSUN_WINDOWS_LIBS REQUIRED
+        flac vorbisenc vorbisfile vorbis ogg rubberband libmpg123 libpng libjpeg zlib)
 
-    target_include_directories(tessun_system_libs INTERFACE "${TESSUN_RUBBERBAND_INCLUDE_DIR}")
-    target_link_libraries(tessun_system_libs INTERFACE
-        MPG123::libmpg123
-        "${TESSUN_RUBBERBAND_LIBRARY}")
+    # Third-party headers, read as system headers as on Linux: their warnings are not ours.
+    target_include_directories(tessun_system_libs SYSTEM INTERFACE ${TESSUN_WINDOWS_LIBS_STATIC_INCLUDE_DIRS})
+    target_compile_options(tessun_system_libs INTERFACE ${TESSUN_WINDOWS_LIBS_STATIC_CFLAGS_OTHER})
+    target_link_libraries(tessun_system_libs INTERFACE ${TESSUN_WINDOWS_LIBS_STATIC_LDFLAGS})
 else()
     find_package(PkgConfig REQUIRED)
 

@@ -2,6 +2,8 @@
 # Installs what is needed, builds everything in a Debug build (JUCE's assertions and leak
 # detector on) and runs the whole test suite through CTest, including the test that drives the
 # real Standalone window (scripts/drive-window.sh, screenshots in build-tests/window-drive/).
+# Then the Windows plug-in is cross-built with its test programs (scripts/windows-build.sh, in
+# build-windows) and they run under wine (scripts/windows-test.sh); TESSUN_WINDOWS=OFF skips that.
 # Then the same suite runs again in a clang build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (which also builds the fuzz targets and replays their corpora), the
 # threaded suites in a ThreadSanitizer build, and every fuzz target for TESSUN_FUZZ_SECONDS (60)
@@ -28,6 +30,12 @@ cd "$build"
 # unless the caller has a display.
 test_session=("$root/scripts/with-test-session.sh" "$root/scripts/with-test-display.sh")
 "${test_session[@]}" ctest --output-on-failure -j "$jobs" --timeout 600
+
+if [[ "${TESSUN_WINDOWS:-ON}" == "ON" ]]; then
+    windows_build="${TESSUN_WINDOWS_BUILD_DIR:-$root/build-windows}"
+    TESSUN_JOBS="$jobs" "$root/scripts/windows-build.sh" "$windows_build"
+    TESSUN_JOBS="$jobs" TESSUN_TEST_BUILD_DIR="$build" "$root/scripts/windows-test.sh" "$windows_build"
+fi
 
 [[ "${TESSUN_SANITIZERS:-ON}" == "ON" ]] || exit 0
 
