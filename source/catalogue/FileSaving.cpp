@@ -66,13 +66,7 @@ std::optional<juce::MemoryBlock> readBoundedBody (juce::InputStream& body, juce:
 
 bool endedCleanly (juce::InputStream& source)
 {
-    if (! source.isExhausted())
-        return false;
-
-    if (auto* web = dynamic_cast<juce::WebInputStream*> (&source))
-        return ! web->isError();
-
-    return true;
+    return source.isExhausted() && ! requestStreamBrokeOff (source);
 }
 
 juce::int64 copyStreamToFile (juce::InputStream& source,

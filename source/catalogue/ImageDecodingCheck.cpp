@@ -2,10 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
-// JUCE decodes with the system's libraries where it is built without its own copies, as Debian
-// builds it. Windows builds take JUCE's own copies.
-#define TESSUN_CHECKS_PNG (! JUCE_WINDOWS && ! JUCE_INCLUDE_PNGLIB_CODE)
-#define TESSUN_CHECKS_JPEG (! JUCE_WINDOWS && ! JUCE_INCLUDE_JPEGLIB_CODE)
+// JUCE decodes with the libraries outside it where it is built without its own copies, as Debian
+// builds it: on Linux the system's, on Windows those that scripts/windows-deps.sh builds.
+#define TESSUN_CHECKS_PNG (! JUCE_INCLUDE_PNGLIB_CODE)
+#define TESSUN_CHECKS_JPEG (! JUCE_INCLUDE_JPEGLIB_CODE)
 
 #if TESSUN_CHECKS_PNG || TESSUN_CHECKS_JPEG
  #include <csetjmp>

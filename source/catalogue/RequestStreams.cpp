@@ -2,6 +2,10 @@
 
 #include <set>
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
 namespace talvoren
 {
 namespace
@@ -43,6 +47,27 @@ public:
         const juce::ScopedLock guard (registry.lock);
         registry.streams.erase (this);
     }
+
+   #if JUCE_WINDOWS
+    // JUCE's WinINet stream ignores what InternetReadFile returns: a read that failed (a
+    // connection that broke mid-body) reads as the body's end. The failure is still in the
+    // thread's last error when the read returns, as nothing runs between the two.
+    int read (void* buffer, int bytes) override
+    {
+        ::SetLastError (ERROR_SUCCESS);
+        const auto got = juce::WebInputStream::read (buffer, bytes);
+
+        if (got == 0 && bytes > 0 && ::GetLastError() != ERROR_SUCCESS)
+            readFailed = true;
+
+        return got;
+    }
+   #endif
+
+    bool hadFailedRead() const { return readFailed; }
+
+private:
+    bool readFailed = false;
 };
 } // namespace
 
@@ -91,6 +116,18 @@ RefusedRequestsScope::~RefusedRequestsScope()
     auto& registry = openStreams();
     const juce::ScopedLock guard (registry.lock);
     --registry.refusingScopes;
+}
+
+bool requestStreamBrokeOff (juce::InputStream& stream)
+{
+    if (auto* registered = dynamic_cast<RegisteredStream*> (&stream))
+        if (registered->hadFailedRead())
+            return true;
+
+    if (auto* web = dynamic_cast<juce::WebInputStream*> (&stream))
+        return web->isError();
+
+    return false;
 }
 
 int openRequestStreams()

@@ -26,6 +26,11 @@ public:
     RefusedRequestsScope& operator= (const RefusedRequestsScope&) = delete;
 };
 
+/** True when a read of the stream (one of openRequestStream's, or any web stream) failed: the
+    connection broke, so what was read is not the whole body even if the stream says it is
+    exhausted. */
+bool requestStreamBrokeOff (juce::InputStream& stream);
+
 /** The request streams open in the process now. */
 int openRequestStreams();
 
