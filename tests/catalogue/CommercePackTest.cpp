@@ -186,5 +186,37 @@ TEST_F (PackDownloadTest, AFailedSavingKeepsTheOlderArchive)
     }
 }
 
+// A DAW may still be reading the older archive when the pack is downloaded again. The new one
+// takes its place whole, and the reader goes on reading the older one to its end; had the
+// system refused the replacement, the older one would stay whole and the saving would fail.
+TEST_F (PackDownloadTest, AnArchiveThatAReaderHoldsOpenIsReplacedWhole)
+{
+    auto first = client.downloadPackArchive (packId, client.quotePack (packId).credits, {});
+    ASSERT_TRUE (first.ok) << first.error;
+    juce::MemoryBlock served;
+    ASSERT_TRUE (first.file.loadFileAsData (served));
+
+    const auto older = juce::String::repeatedString ("older archive ", 4096);
+    ASSERT_TRUE (first.file.replaceWithText (older));
+    juce::FileInputStream reader (first.file);
+    ASSERT_TRUE (reader.openedOk());
+    char head[6] = {};
+    ASSERT_EQ (reader.read (head, 6), 6);
+    ASSERT_EQ (juce::String (head, 6), "older ");
+
+    auto again = client.downloadPackArchive (packId, 0, {});
+
+    ASSERT_TRUE (again.ok) << again.error;
+    EXPECT_EQ (again.file, first.file);
+    juce::MemoryBlock now;
+    EXPECT_TRUE (first.file.loadFileAsData (now));
+    EXPECT_EQ (now, served);
+    EXPECT_EQ (downloadedNames(), juce::StringArray (first.file.getFileName()));
+
+    juce::MemoryBlock rest;
+    reader.readIntoMemoryBlock (rest);
+    EXPECT_EQ (rest.toString(), older.substring (6)) << "the reader's file changed under it";
+}
+
 } // namespace
 } // namespace talvoren

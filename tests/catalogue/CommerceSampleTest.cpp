@@ -132,8 +132,13 @@ TEST_F (SampleDownloadTest, EveryServiceNameIsSavedWhereTheLookupFindsIt)
     own (sampleId);
     const auto wide = juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) 0x97f3), 80);
 
+    // Characters that Windows forbids in a name, names it keeps for devices (with the
+    // identifier in front they are ordinary names) and endings it would drop.
     for (const auto& serviceName : { juce::String ("kick"), juce::String ("kick.exe"), wide + ".wav", wide,
-                                     "take" + juce::String::charToString ((juce::juce_wchar) 0x202e) + "vaw.exe" })
+                                     "take" + juce::String::charToString ((juce::juce_wchar) 0x202e) + "vaw.exe",
+                                     juce::String ("a<b>c:d\"e/f\\g|h?i*.wav"), juce::String ("CON"), juce::String ("NUL.wav"),
+                                     juce::String ("COM1"), juce::String ("LPT1.txt"), juce::String ("aux.flac"),
+                                     juce::String ("snare.wav. . "), juce::String (" . ") })
     {
         SCOPED_TRACE (serviceName.toStdString());
         downloadsFolder().deleteRecursively();
@@ -151,8 +156,10 @@ TEST_F (SampleDownloadTest, EveryServiceNameIsSavedWhereTheLookupFindsIt)
     }
 }
 
+#if ! JUCE_WINDOWS
 // A folder that takes no file is found before the file is asked for: the purchase stands, the
-// service sees no file request. /proc takes no new file, whoever asks, root included.
+// service sees no file request. /proc takes no new file, whoever asks, root included. Windows
+// has no folder like it that a test may make, so the test is Linux's.
 TEST_F (SampleDownloadTest, AFolderThatTakesNoFileSendsNoFileRequest)
 {
     ASSERT_TRUE (downloadsFolder().getParentDirectory().createDirectory().wasOk());
@@ -178,6 +185,7 @@ TEST_F (SampleDownloadTest, AFolderThatTakesNoFileSendsNoFileRequest)
     EXPECT_EQ (countRequests (packPath(), "POST"), 1);
     EXPECT_EQ (countRequests (packPath(), "GET"), 1) << "only the quote: the file was asked for";
 }
+#endif
 
 TEST_F (SampleDownloadTest, AFailedPurchaseSendsNoFileRequest)
 {

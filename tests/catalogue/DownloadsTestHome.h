@@ -11,6 +11,33 @@
 namespace talvoren::testsupport
 {
 
+#if JUCE_WINDOWS
+/** On Windows the downloads folder lies under the user's profile folder, which nothing in this
+    process can move: the Windows test programs run in a throw-away profile of their own (a wine
+    prefix of scripts/windows-test.sh, which the test main insists on), and this empties that
+    profile of the plug-in's downloads for its lifetime instead. `folder()` is the profile as
+    Windows names it to every program, in USERPROFILE. */
+class ScopedTemporaryHome
+{
+public:
+    ScopedTemporaryHome() : home (juce::SystemStats::getEnvironmentVariable ("USERPROFILE", {})) { removeDownloads(); }
+    ~ScopedTemporaryHome() { removeDownloads(); }
+
+    ScopedTemporaryHome (const ScopedTemporaryHome&) = delete;
+    ScopedTemporaryHome& operator= (const ScopedTemporaryHome&) = delete;
+
+    const juce::File& folder() const { return home; }
+
+private:
+    void removeDownloads() const
+    {
+        if (home != juce::File())
+            home.getChildFile ("Downloads").getChildFile ("Talvoren Sounds").deleteRecursively();
+    }
+
+    juce::File home;
+};
+#else
 /** Points the user's home folder (and so the downloads folder) at a fresh temporary folder for
     its lifetime, so that tests never touch the real downloads. */
 class ScopedTemporaryHome
@@ -44,5 +71,6 @@ private:
     juce::File home;
     std::optional<std::string> previousHome;
 };
+#endif
 
 } // namespace talvoren::testsupport

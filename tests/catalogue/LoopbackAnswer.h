@@ -2,7 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
-#include <sys/socket.h>
+#if JUCE_WINDOWS
+ #include <winsock2.h>
+#else
+ #include <sys/socket.h>
+#endif
 
 namespace talvoren::testsupport
 {
@@ -36,7 +40,12 @@ namespace loopbackAnswer
 
         while (size > 0)
         {
+           #if JUCE_WINDOWS
+            // Windows raises no signal for a connection the peer has closed.
+            const auto sent = ::send ((SOCKET) client.getRawSocketHandle(), bytes, (int) juce::jmin (size, piece), 0);
+           #else
             const auto sent = ::send (client.getRawSocketHandle(), bytes, juce::jmin (size, piece), MSG_NOSIGNAL);
+           #endif
             if (sent <= 0)
                 return false;
 

@@ -117,6 +117,33 @@ TEST_F (TokenStoreTest, DeletingRemovesTheEntryAndAMissingOneReportsFalse)
     EXPECT_FALSE (deleteCredential (target));
 }
 
+/** What a fresh copy of this test program reads for the target (support/TestMain.cpp): the
+    entry's UTF-8 bytes in hexadecimal, "-" when there is none. */
+juce::String readInAnotherProcess (const juce::String& target)
+{
+    juce::ChildProcess reader;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+    if (! reader.start (juce::StringArray { self, "--read-credential", target }, juce::ChildProcess::wantStdOut))
+        return "not started";
+
+    const auto output = reader.readAllProcessOutput().trim();
+    return reader.waitForProcessToFinish (60000) ? output : "did not finish";
+}
+
+// The token outlives the process that stored it: the next window, in the host's next session,
+// opens signed in; once deleted, the next process finds none.
+TEST_F (TokenStoreTest, AnEntryIsReadInTheNextProcessUntilItIsDeleted)
+{
+    ASSERT_TRUE (writeCredential (target, nonAsciiToken));
+    const auto utf8 = nonAsciiToken.toUTF8();
+
+    EXPECT_EQ (readInAnotherProcess (target), juce::String::toHexString (utf8.getAddress(), (int) utf8.sizeInBytes() - 1, 0));
+
+    ASSERT_TRUE (deleteCredential (target));
+    EXPECT_EQ (readInAnotherProcess (target), "-");
+}
+
 TEST_F (TokenStoreTest, NoEntryReadsAsEmptyText)
 {
     EXPECT_EQ (readCredential (target), "");

@@ -6,7 +6,11 @@
 
 #include <pluginterfaces/base/ipluginbase.h>
 
-#include <dlfcn.h>
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 namespace
 {
@@ -19,8 +23,84 @@ using Steinberg::PFactoryInfo;
 
 juce::File moduleBinary()
 {
+   #if JUCE_WINDOWS
+    return juce::File (TESSUN_VST3_BUNDLE).getChildFile ("Contents/x86_64-win/Talvoren Tessun.vst3");
+   #else
     return juce::File (TESSUN_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux/Talvoren Tessun.so");
+   #endif
 }
+
+/** The module as a host loads it: its entry called once it is loaded, its exit before it goes.
+    On Windows those are InitDll and ExitDll, elsewhere ModuleEntry and ModuleExit. */
+class LoadedModule
+{
+public:
+    explicit LoadedModule (const juce::File& binary)
+    {
+       #if JUCE_WINDOWS
+        handle = ::LoadLibraryW (binary.getFullPathName().toWideCharPointer());
+        if (handle == nullptr)
+            error = "LoadLibraryW failed with error " + juce::String ((int) ::GetLastError());
+       #else
+        handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            error = dlerror();
+       #endif
+    }
+
+    ~LoadedModule()
+    {
+        if (handle == nullptr)
+            return;
+
+        using ExitFn = bool (*)();
+        if (auto moduleExit = function<ExitFn> (exitName))
+            moduleExit();
+       #if JUCE_WINDOWS
+        ::FreeLibrary (handle);
+       #else
+        dlclose (handle);
+       #endif
+    }
+
+    LoadedModule (const LoadedModule&) = delete;
+    LoadedModule& operator= (const LoadedModule&) = delete;
+
+    bool isLoaded() const { return handle != nullptr; }
+    const juce::String& loadError() const { return error; }
+
+    template <typename Fn>
+    Fn function (const char* name) const
+    {
+       #if JUCE_WINDOWS
+        return reinterpret_cast<Fn> (reinterpret_cast<void*> (::GetProcAddress (handle, name)));
+       #else
+        return reinterpret_cast<Fn> (dlsym (handle, name));
+       #endif
+    }
+
+    /** Calls the module's entry; false when it has none or it failed. */
+    bool enter() const
+    {
+       #if JUCE_WINDOWS
+        auto initDll = function<bool (*)()> ("InitDll");
+        return initDll != nullptr && initDll();
+       #else
+        auto moduleEntry = function<bool (*) (void*)> ("ModuleEntry");
+        return moduleEntry != nullptr && moduleEntry (handle);
+       #endif
+    }
+
+private:
+   #if JUCE_WINDOWS
+    HMODULE handle = nullptr;
+    static constexpr const char* exitName = "ExitDll";
+   #else
+    void* handle = nullptr;
+    static constexpr const char* exitName = "ModuleExit";
+   #endif
+    juce::String error;
+};
 
 // The VST2-compatible identifier: "VS", 'T' (component) or 'E' (controller), the plug-in code and
 // the first nine letters of the lower-cased name. Windows stores it in GUID byte order; VST3 uses
@@ -42,16 +122,11 @@ class FactoryIdentity : public ::testing::Test
 protected:
     void SetUp() override
     {
-        handle = dlopen (moduleBinary().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE (handle, nullptr) << dlerror();
+        module = std::make_unique<LoadedModule> (moduleBinary());
+        ASSERT_TRUE (module->isLoaded()) << module->loadError();
+        ASSERT_TRUE (module->enter());
 
-        using EntryFn = bool (*) (void*);
-        auto moduleEntry = reinterpret_cast<EntryFn> (dlsym (handle, "ModuleEntry"));
-        ASSERT_NE (moduleEntry, nullptr);
-        ASSERT_TRUE (moduleEntry (handle));
-
-        using FactoryFn = IPluginFactory* (*)();
-        auto getFactory = reinterpret_cast<FactoryFn> (dlsym (handle, "GetPluginFactory"));
+        auto getFactory = module->function<IPluginFactory* (*)()> ("GetPluginFactory");
         ASSERT_NE (getFactory, nullptr);
         factory = getFactory();
         ASSERT_NE (factory, nullptr);
@@ -62,16 +137,10 @@ protected:
         if (factory != nullptr)
             factory->release();
 
-        if (handle != nullptr)
-        {
-            using ExitFn = bool (*)();
-            if (auto moduleExit = reinterpret_cast<ExitFn> (dlsym (handle, "ModuleExit")))
-                moduleExit();
-            dlclose (handle);
-        }
+        module.reset();
     }
 
-    void* handle = nullptr;
+    std::unique_ptr<LoadedModule> module;
     IPluginFactory* factory = nullptr;
 };
 

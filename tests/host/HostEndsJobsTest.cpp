@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <tlhelp32.h>
+#endif
+
+#include "HostedBundle.h"
+#include "support/Environment.h"
 #include "support/LocalService.h"
 #include "support/MessagePump.h"
-
-#include <cstdlib>
 
 namespace
 {
@@ -18,7 +23,23 @@ using talvoren::testsupport::pumpUntil;
 
 int threadsOfThisProcess()
 {
+   #if JUCE_WINDOWS
+    const auto snapshot = ::CreateToolhelp32Snapshot (TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+
+    int count = 0;
+    THREADENTRY32 entry {};
+    entry.dwSize = sizeof (entry);
+
+    for (auto more = ::Thread32First (snapshot, &entry); more; more = ::Thread32Next (snapshot, &entry))
+        count += entry.th32OwnerProcessID == ::GetCurrentProcessId() ? 1 : 0;
+
+    ::CloseHandle (snapshot);
+    return count;
+   #else
     return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+   #endif
 }
 
 int loggedRequests (LocalService& service, const juce::String& path, bool unansweredOnly)
@@ -40,10 +61,10 @@ protected:
     {
         home = juce::File::createTempFile ("host-home");
         ASSERT_TRUE (home.createDirectory());
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        talvoren::testsupport::setEnvironmentVariable ("HOME", home.getFullPathName());
 
         juce::OwnedArray<juce::PluginDescription> found;
-        format().findAllTypesForFile (found, TESSUN_VST3_BUNDLE);
+        format().findAllTypesForFile (found, hostedBundlePath());
         ASSERT_EQ (found.size(), 1);
         description = *found[0];
     }
@@ -60,7 +81,7 @@ protected:
         shows it. */
     void open (LocalService& service)
     {
-        setenv ("TESSUN_TEST_SERVICE_ORIGIN", service.origin().toRawUTF8(), 1);
+        talvoren::testsupport::setEnvironmentVariable ("TESSUN_TEST_SERVICE_ORIGIN", service.origin());
         juce::String error;
         instance = format().createInstanceFromDescription (description, 48000.0, 512, error);
         ASSERT_NE (instance, nullptr) << error;

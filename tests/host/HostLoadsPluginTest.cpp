@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "HostedBundle.h"
+
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
@@ -17,7 +19,7 @@ bool containsBytes (const juce::MemoryBlock& block, const char* text)
     return std::search (begin, end, text, text + std::strlen (text)) != end;
 }
 
-const char* const bundlePath = TESSUN_VST3_BUNDLE;
+const juce::String bundlePath = hostedBundlePath();
 
 class HostLoadsPlugin : public ::testing::Test
 {

@@ -1,15 +1,6 @@
 #include "LocalService.h"
 
-#include <cerrno>
-#include <csignal>
-#include <string>
-#include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "LocalServiceProcess.h"
 
 namespace talvoren::testsupport
 {
@@ -17,144 +8,9 @@ namespace talvoren::testsupport
 namespace
 {
 // A busy machine with sanitizers can take tens of seconds to start the service; a service that
-// never says it is listening is given this long, and one more try, before the tests report it
-// as missing.
-constexpr int startupLimitMs = 120000;
+// does not start listening is given one more try before the tests report it as missing.
 constexpr int startupAttempts = 2;
-
-int parseListeningPort (const juce::String& output)
-{
-    auto line = output.fromFirstOccurrenceOf ("Listening on http://127.0.0.1:", false, false);
-    if (line.isEmpty() || ! line.containsChar ('\n'))
-        return 0;
-    return line.upToFirstOccurrenceOf ("\n", false, false).trim().getIntValue();
-}
-
 } // namespace
-
-/** The service as a child that the kernel kills when this test process ends in any way: a test
-    that fails, crashes or is killed by CTest leaves no service behind. The child is started
-    with fork and exec because juce::ChildProcess has no hook between the two. */
-struct LocalService::Process
-{
-    ~Process()
-    {
-        if (outputFd >= 0)
-            ::close (outputFd);
-
-        if (pid > 0)
-        {
-            ::kill (pid, SIGKILL);
-            int status = 0;
-            while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
-        }
-    }
-
-    bool start (const juce::StringArray& arguments)
-    {
-        int fds[2];
-        if (::pipe2 (fds, O_CLOEXEC) != 0)
-            return false;
-
-        std::vector<std::string> owned;
-        for (const auto& argument : arguments)
-            owned.push_back (argument.toStdString());
-        std::vector<char*> argv;
-        for (auto& argument : owned)
-            argv.push_back (argument.data());
-        argv.push_back (nullptr);
-
-        // Its diagnostics go nowhere, as with juce::ChildProcess without wantStdErr.
-        const auto quiet = ::open ("/dev/null", O_WRONLY | O_CLOEXEC);
-        const auto parent = ::getpid();
-        pid = ::fork();
-
-        if (pid == 0)
-        {
-            // Only async-signal-safe calls between fork and exec: the parent has threads.
-            ::prctl (PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit (127);
-            ::dup2 (fds[1], STDOUT_FILENO);
-            if (quiet >= 0)
-                ::dup2 (quiet, STDERR_FILENO);
-            ::execv (argv[0], argv.data());
-            ::_exit (127);
-        }
-
-        ::close (fds[1]);
-        if (quiet >= 0)
-            ::close (quiet);
-
-        if (pid < 0)
-        {
-            ::close (fds[0]);
-            return false;
-        }
-
-        outputFd = fds[0];
-        return true;
-    }
-
-    /** One byte of the child's output: 1, 0 once the child closed it, -1 when none came in time. */
-    int readByte (char& c, int timeoutMs)
-    {
-        pollfd poller { outputFd, POLLIN, 0 };
-        const auto ready = ::poll (&poller, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR)
-            return -1;
-        if (ready <= 0)
-            return ready < 0 ? 0 : -1;
-        const auto got = ::read (outputFd, &c, 1);
-        return got == 1 ? 1 : (got < 0 && errno == EINTR ? -1 : 0);
-    }
-
-    /** Starts the service and reads its output up to the address line; nothing after it is read. */
-    static std::unique_ptr<Process> startListening (const juce::StringArray& arguments, int& port,
-                                                    juce::String& error)
-    {
-        auto started = std::make_unique<Process>();
-        if (! started->start (arguments))
-        {
-            error = "the local service could not be started";
-            return nullptr;
-        }
-
-        juce::String output;
-        const auto startTime = juce::Time::getMillisecondCounter();
-        port = 0;
-
-        for (;;)
-        {
-            const auto waited = (int) (juce::Time::getMillisecondCounter() - startTime);
-            if (waited >= startupLimitMs)
-            {
-                error = "the local service named no port within " + juce::String (startupLimitMs / 1000) + " s";
-                break;
-            }
-
-            char c = 0;
-            const auto got = started->readByte (c, startupLimitMs - waited);
-            if (got == 0)
-            {
-                error = "the local service exited before it named its port";
-                break;
-            }
-            if (got < 0)
-                continue;
-
-            output += juce::String::charToString ((juce::juce_wchar) (unsigned char) c);
-            if ((port = parseListeningPort (output)) > 0)
-                return started;
-        }
-
-        error << " (output: '" << output.trimEnd() << "')";
-        return nullptr;
-    }
-
-    pid_t pid = -1;
-    int outputFd = -1;
-};
 
 juce::String LocalService::binaryPath()
 {
@@ -167,22 +23,12 @@ juce::String LocalService::binaryPath()
 
 LocalService::LocalService (const juce::StringArray& extraArguments)
 {
-    auto binary = binaryPath();
-    if (binary.isEmpty() || ! juce::File (binary).existsAsFile())
-    {
-        error = "The local service binary is not built: '" + binary + "'";
-        return;
-    }
-
-    juce::StringArray arguments { binary, "--port", "0" };
-    arguments.addArray (extraArguments);
-
     // A second start is safe: the first process is gone and port 0 gives a new port.
     juce::StringArray failures;
     for (int attempt = 0; attempt < startupAttempts && process == nullptr; ++attempt)
     {
         juce::String failure;
-        process = Process::startListening (arguments, listeningPort, failure);
+        process = LocalServiceProcess::start (extraArguments, listeningPort, failure);
         if (process == nullptr)
             failures.add (failure);
     }
@@ -199,7 +45,7 @@ LocalService::~LocalService() = default;
 bool LocalService::isRunning() const { return process != nullptr && listeningPort > 0; }
 juce::String LocalService::startupError() const { return error; }
 int LocalService::port() const { return listeningPort; }
-int LocalService::processId() const { return process != nullptr ? (int) process->pid : 0; }
+int LocalService::processId() const { return process != nullptr ? process->processId() : 0; }
 juce::String LocalService::origin() const { return "http://127.0.0.1:" + juce::String (listeningPort); }
 juce::URL LocalService::baseUrl() const { return juce::URL (origin()); }
 

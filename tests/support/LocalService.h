@@ -6,6 +6,7 @@
 
 namespace talvoren::testsupport
 {
+class LocalServiceProcess;
 
 /** The local catalogue service as a child process on a free loopback port, for client tests.
 
@@ -90,12 +91,12 @@ public:
         (names compared without regard to case). */
     static juce::StringArray pairValues (const juce::var& pairs, const juce::String& name);
 
-    /** Path of the service binary the tests were built with; empty when there is none. */
+    /** Path of the service binary the tests were built with; empty when there is none (the
+        Windows test programs, whose services the test bridge starts). */
     static juce::String binaryPath();
 
 private:
-    struct Process;
-    std::unique_ptr<Process> process;
+    std::unique_ptr<LocalServiceProcess> process;
     juce::String error;
     int listeningPort = 0;
 };

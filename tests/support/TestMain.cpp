@@ -1,18 +1,50 @@
 // The X headers come with JUCE's X11 helpers; no other JUCE header may come first.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#if defined (__linux__)
+ #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#endif
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "catalogue/CredentialStore.h"
 #include "ui/BackgroundJob.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+#include <string>
 #include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
 
 namespace
 {
+/** "--read-credential TARGET": prints the bytes of the stored entry of that target name in
+    hexadecimal ("-" when there is none), as the next process of a host would find it, for the
+    stored-token tests (TokenStoreTest). */
+int printStoredCredential (const char* target)
+{
+    const auto token = talvoren::readCredential (juce::String::fromUTF8 (target));
+    const auto utf8 = token.toUTF8();
+    std::printf ("%s\n", token.isEmpty() ? "-" : juce::String::toHexString (utf8.getAddress(), (int) utf8.sizeInBytes() - 1, 0).toRawUTF8());
+    return 0;
+}
+
+#if JUCE_WINDOWS
+/** The Windows test programs save downloads and credentials in the user's profile, which no
+    variable of the process moves (support/DownloadsTestHome.h): they run only in a throw-away
+    one, as scripts/windows-test.sh makes with a wine prefix of its own, and say so here. */
+bool runsInAThrowAwayProfile()
+{
+    if (juce::SystemStats::getEnvironmentVariable ("TESSUN_THROWAWAY_PROFILE", {}) == "1")
+        return true;
+
+    std::fprintf (stderr, "These tests write into the user's profile: run them through scripts/windows-test.sh, "
+                          "which gives them a throw-away one (TESSUN_THROWAWAY_PROFILE=1).\n");
+    return false;
+}
+#else
 /** Tests that press the display's real pointer or need its keyboard focus would lose their input
     to a window that a test running beside them puts in the way, or to what an earlier test left
     the window manager doing. CTest marks each of them with TESSUN_OWN_DISPLAY: the process then
@@ -57,15 +89,26 @@ void installHostXErrorHandler()
     if (windowSystem != nullptr && windowSystem->getDisplay() != nullptr)
         juce::X11Symbols::getInstance()->xSetErrorHandler (reportXErrorAsAHostDoes);
 }
+#endif
 } // namespace
 
 // JUCE's message manager and leak detectors live for the whole run, as they would in a host.
 int main (int argc, char** argv)
 {
+    if (argc == 3 && std::string (argv[1]) == "--read-credential")
+        return printStoredCredential (argv[2]);
+
+   #if JUCE_WINDOWS
+    if (! runsInAThrowAwayProfile())
+        return 1;
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+   #else
     restartOnOwnDisplayIfMarked (argc, argv);
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     installHostXErrorHandler();
+   #endif
     const auto result = RUN_ALL_TESTS();
 
     // A job thread that ended is joined when the next job starts; the last ones are joined here,

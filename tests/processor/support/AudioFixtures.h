@@ -1,17 +1,23 @@
 #pragma once
 
 // Small audio files made on the fly: JUCE's writers for WAV, AIFF, FLAC and Ogg Vorbis, LAME
-// for MP3 and FFmpeg for Windows Media. Shared by the tests and the benchmarks.
+// for MP3 and FFmpeg for Windows Media. Shared by the tests and the benchmarks. The Windows test
+// programs have the same MP3 and Windows Media files made by the test bridge, which runs this
+// code on Linux (support/TestBridge.h).
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <lame/lame.h>
+#if JUCE_WINDOWS
+ #include "support/TestBridge.h"
+#else
+ #include <lame/lame.h>
 
 extern "C"
 {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
+ #include <libavcodec/avcodec.h>
+ #include <libavformat/avformat.h>
 }
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +78,25 @@ inline juce::MemoryBlock writeWith (juce::AudioFormat& format, const juce::Audio
     return block;
 }
 
+#if JUCE_WINDOWS
+/** The audio as the Linux build's encoder below makes it, made by the test bridge from a float
+    WAV file of it (no sample changes on the way). */
+inline juce::MemoryBlock encodeOnBridge (const char* format, const juce::AudioBuffer<float>& audio, int sampleRate, int kbps)
+{
+    juce::WavAudioFormat wav;
+    return testsupport::bridge::encode (format, writeWith (wav, audio, sampleRate, 32), sampleRate, kbps);
+}
+
+inline juce::MemoryBlock encodeMp3 (const juce::AudioBuffer<float>& audio, int sampleRate, int kbps = 128)
+{
+    return encodeOnBridge ("mp3", audio, sampleRate, kbps);
+}
+
+inline juce::MemoryBlock encodeWma (const juce::AudioBuffer<float>& audio, int sampleRate)
+{
+    return encodeOnBridge ("wma", audio, sampleRate, 128);
+}
+#else
 /** Encodes the buffer (1 or 2 channels) as a constant-bit-rate MP3 with a LAME tag, so that a
     decoder that honours the tag gives back exactly the original length. */
 inline juce::MemoryBlock encodeMp3 (const juce::AudioBuffer<float>& audio, int sampleRate, int kbps = 128)
@@ -205,6 +230,8 @@ inline juce::MemoryBlock encodeWma (const juce::AudioBuffer<float>& audio, int s
     file.getFile().loadFileAsData (block);
     return block;
 }
+
+#endif
 
 /** The mean frequency between the first and the last rising zero crossing of x in [from, to),
     each crossing placed between its two samples. */

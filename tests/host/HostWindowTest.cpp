@@ -1,0 +1,191 @@
+// The Windows window as a Windows host shows it: the editor of the loaded bundle opened on the
+// desktop, a search typed into it with the system's own input, its results painted. The picture
+// is read back from the screen as any Windows program reads it (under wine, from the X display
+// it draws on) and kept where TESSUN_WINDOW_SCREENSHOT names, for a person to look at.
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "HostedBundle.h"
+#include "support/Environment.h"
+#include "support/LocalService.h"
+#include "support/MessagePump.h"
+
+#include <windows.h>
+
+namespace
+{
+using talvoren::testsupport::LocalService;
+using talvoren::testsupport::pumpFor;
+using talvoren::testsupport::pumpUntil;
+
+// Where the window lays out its search box at its opening size of 980 x 720.
+const juce::Point<int> searchBoxCentre { 490, 37 };
+
+void sendInputs (std::vector<INPUT> inputs)
+{
+    ::SendInput ((UINT) inputs.size(), inputs.data(), sizeof (INPUT));
+}
+
+void clickAt (juce::Point<int> screenPoint)
+{
+    const auto width = ::GetSystemMetrics (SM_CXSCREEN), height = ::GetSystemMetrics (SM_CYSCREEN);
+    INPUT move {};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = (LONG) (screenPoint.x * 65535 / juce::jmax (1, width - 1));
+    move.mi.dy = (LONG) (screenPoint.y * 65535 / juce::jmax (1, height - 1));
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    INPUT down = move, up = move;
+    down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    up.mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    sendInputs ({ move });
+    pumpFor (200);
+    sendInputs ({ down, up });
+}
+
+void type (const juce::String& text)
+{
+    std::vector<INPUT> inputs;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        INPUT key {};
+        key.type = INPUT_KEYBOARD;
+        key.ki.wScan = (WORD) p.getAndAdvance();
+        key.ki.dwFlags = KEYEVENTF_UNICODE;
+        inputs.push_back (key);
+        key.ki.dwFlags |= KEYEVENTF_KEYUP;
+        inputs.push_back (key);
+    }
+
+    sendInputs (inputs);
+}
+
+void pressReturn()
+{
+    INPUT key {};
+    key.type = INPUT_KEYBOARD;
+    key.ki.wVk = VK_RETURN;
+    INPUT release = key;
+    release.ki.dwFlags = KEYEVENTF_KEYUP;
+    sendInputs ({ key, release });
+}
+
+/** The pixels of a screen rectangle, as the screen shows them. */
+juce::Image grabScreen (juce::Rectangle<int> area)
+{
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+    auto* screen = ::GetDC (nullptr);
+    auto* memory = ::CreateCompatibleDC (screen);
+    auto* bitmap = ::CreateCompatibleBitmap (screen, area.getWidth(), area.getHeight());
+    auto* previous = ::SelectObject (memory, bitmap);
+    ::BitBlt (memory, 0, 0, area.getWidth(), area.getHeight(), screen, area.getX(), area.getY(), SRCCOPY);
+    ::SelectObject (memory, previous);
+
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof (info.bmiHeader);
+    info.bmiHeader.biWidth = area.getWidth();
+    info.bmiHeader.biHeight = -area.getHeight();   // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<juce::uint32> pixels ((size_t) (area.getWidth() * area.getHeight()));
+    ::GetDIBits (memory, bitmap, 0, (UINT) area.getHeight(), pixels.data(), &info, DIB_RGB_COLORS);
+
+    ::DeleteObject (bitmap);
+    ::DeleteDC (memory);
+    ::ReleaseDC (nullptr, screen);
+
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            data.setPixelColour (x, y, juce::Colour (pixels[(size_t) (y * area.getWidth() + x)]).withAlpha ((juce::uint8) 255));
+
+    return image;
+}
+
+/** The share of the image's pixels within a small distance of the colour. */
+double shareOf (const juce::Image& image, juce::Colour colour)
+{
+    int close = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            close += std::abs (pixel.getRed() - colour.getRed()) + std::abs (pixel.getGreen() - colour.getGreen())
+                    + std::abs (pixel.getBlue() - colour.getBlue()) <= 24 ? 1 : 0;
+        }
+
+    return close / (double) juce::jmax (1, image.getWidth() * image.getHeight());
+}
+
+bool searchedFor (LocalService& service, const juce::String& text)
+{
+    const auto logged = service.requests ("/api/v1/samples/search/");
+    if (auto* list = logged.getArray())
+        for (const auto& request : *list)
+            if (LocalService::pairValues (request["query"], "q").contains (text) && (int) request["status"] == 200)
+                return true;
+    return false;
+}
+
+TEST (HostWindow, TheWindowShowsTheResultsOfASearchTypedIntoIt)
+{
+    LocalService service;
+    ASSERT_TRUE (service.isRunning()) << service.startupError();
+    talvoren::testsupport::setEnvironmentVariable ("TESSUN_TEST_SERVICE_ORIGIN", service.origin());
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, hostedBundlePath());
+    ASSERT_EQ (found.size(), 1);
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    editor->setVisible (true);
+    editor->toFront (true);
+    ASSERT_EQ (editor->getWidth(), 980);
+    ASSERT_EQ (editor->getHeight(), 720);
+
+    // The first page comes before anything is typed.
+    ASSERT_TRUE (pumpUntil ([&] { return service.requests ("/api/v1/samples/search/").size() > 0; }, 60000));
+    pumpFor (1000);
+
+    clickAt (editor->localPointToGlobal (searchBoxCentre));
+    pumpFor (500);
+    type ("bass");
+    pumpFor (300);
+    pressReturn();
+
+    ASSERT_TRUE (pumpUntil ([&] { return searchedFor (service, "bass"); }, 60000))
+        << "no search for the typed text reached the service: " << juce::JSON::toString (service.requests());
+
+    // The rows, their artwork and their waveforms painted.
+    pumpFor (3000);
+    const auto picture = grabScreen (editor->getScreenBounds());
+
+    const auto path = juce::SystemStats::getEnvironmentVariable ("TESSUN_WINDOW_SCREENSHOT", {});
+    if (path.isNotEmpty())
+    {
+        juce::File target (path);
+        target.deleteFile();
+        juce::FileOutputStream out (target);
+        ASSERT_TRUE (out.openedOk()) << path;
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+    }
+
+    // The window's own ink background fills most of it, and its lime accent shows (the focused
+    // search box's outline, the playable rows' buttons): it was painted, not left blank or black.
+    EXPECT_GT (shareOf (picture, juce::Colour (0xff1b1e27)), 0.3);
+    EXPECT_GT (shareOf (picture, juce::Colour (0xffb6ff00)), 0.0005);
+
+    editor.reset();
+    instance.reset();
+}
+
+} // namespace
