@@ -4,41 +4,13 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/OwnDisplay.h"
 #include "ui/BackgroundJob.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
-#include <vector>
 
 namespace
 {
-/** Tests that press the display's real pointer or need its keyboard focus would lose their input
-    to a window that a test running beside them puts in the way, or to what an earlier test left
-    the window manager doing. CTest marks each of them with TESSUN_OWN_DISPLAY: the process then
-    starts again inside scripts/with-test-display.sh without a DISPLAY, which gives it a virtual
-    display and window manager of its own for this one run. */
-void restartOnOwnDisplayIfMarked (int argc, char** argv)
-{
-#ifdef TESSUN_DISPLAY_SCRIPT
-    if (std::getenv ("TESSUN_OWN_DISPLAY") == nullptr)
-        return;
-
-    unsetenv ("TESSUN_OWN_DISPLAY");
-    unsetenv ("DISPLAY");
-
-    std::vector<char*> arguments { const_cast<char*> (TESSUN_DISPLAY_SCRIPT) };
-    arguments.insert (arguments.end(), argv, argv + argc);
-    arguments.push_back (nullptr);
-    execv (TESSUN_DISPLAY_SCRIPT, arguments.data());
-
-    std::perror ("could not start " TESSUN_DISPLAY_SCRIPT);
-    std::exit (1);
-#else
-    juce::ignoreUnused (argc, argv);
-#endif
-}
-
 /** JUCE sets an X error handler only in a standalone app: in a plug-in the host's handler takes
     every X error, and a host's handler reports it and goes on. The test process stands in for
     the host. Without a handler, Xlib ends the process on the first error, as happens when the
@@ -62,7 +34,7 @@ void installHostXErrorHandler()
 // JUCE's message manager and leak detectors live for the whole run, as they would in a host.
 int main (int argc, char** argv)
 {
-    restartOnOwnDisplayIfMarked (argc, argv);
+    talvoren::testsupport::restartOnOwnDisplayIfMarked (argc, argv);
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     installHostXErrorHandler();
