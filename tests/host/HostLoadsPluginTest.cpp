@@ -9,8 +9,14 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include "PreviewVolumeState.h"
+#if ! JUCE_WINDOWS
+ #include "support/OwnDisplay.h"
+#endif
+
 namespace
 {
+using talvoren::testsupport::withPreviewVolume;
 
 bool containsBytes (const juce::MemoryBlock& block, const char* text)
 {
@@ -135,44 +141,6 @@ TEST_F (HostLoadsPlugin, TheOneProgramHasAName)
     units->release();
 }
 
-// Finds the processor's own state block (magic "VC2!") inside the component state that the host
-// keeps, and replaces it with one that carries another volume. The VST2-style bank header in
-// front of it records the block's size, so both size fields are rewritten too.
-juce::MemoryBlock withPreviewVolume (const juce::MemoryBlock& componentState, const juce::String& volume)
-{
-    const auto* bytes = static_cast<const char*> (componentState.getData());
-    const auto size = (int) componentState.getSize();
-
-    int blockStart = -1;
-    for (int i = 0; i + 8 <= size; ++i)
-        if (std::memcmp (bytes + i, "VC2!", 4) == 0) { blockStart = i; break; }
-
-    if (blockStart < 160 + 16)
-        return {};
-
-    const auto oldBlockSize = (int) juce::ByteOrder::littleEndianInt (bytes + blockStart + 4) + 9;
-
-    juce::MemoryBlock newBlock;
-    juce::XmlElement xml ("TalvorenSoundsTessun");
-    xml.setAttribute ("previewVolume", volume);
-    juce::AudioProcessor::copyXmlToBinary (xml, newBlock);
-
-    juce::MemoryBlock result;
-    result.append (bytes, (size_t) blockStart);
-    result.append (newBlock.getData(), newBlock.getSize());
-    result.append (bytes + blockStart + oldBlockSize, (size_t) (size - blockStart - oldBlockSize));
-
-    auto* bank = static_cast<char*> (result.getData()) + blockStart - 160;
-    auto writeBigEndian = [] (char* at, juce::uint32 value)
-    {
-        const auto be = juce::ByteOrder::swapIfLittleEndian (value);
-        std::memcpy (at, &be, 4);
-    };
-    writeBigEndian (bank + 4, (juce::uint32) (160 - 8 + newBlock.getSize()));
-    writeBigEndian (bank + 156, (juce::uint32) newBlock.getSize());
-    return result;
-}
-
 TEST_F (HostLoadsPlugin, PreviewVolumeSurvivesTheHostsStateRoundTrip)
 {
     auto first = createInstance();
@@ -218,6 +186,9 @@ TEST_F (HostLoadsPlugin, PreviewVolumeSurvivesTheHostsStateRoundTrip)
 
 int main (int argc, char** argv)
 {
+   #if ! JUCE_WINDOWS
+    talvoren::testsupport::restartOnOwnDisplayIfMarked (argc, argv);
+   #endif
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

@@ -2,11 +2,13 @@
 // desktop, a search typed into it with the system's own input, its results painted. The picture
 // is read back from the screen as any Windows program reads it (under wine, from the X display
 // it draws on) and kept where TESSUN_WINDOW_SCREENSHOT names, for a person to look at.
+// scripts/windows-test.sh runs it once, on a virtual display of its own.
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "HostedBundle.h"
+#include "ScreenPixels.h"
 #include "support/Environment.h"
 #include "support/LocalService.h"
 #include "support/MessagePump.h"
@@ -71,52 +73,31 @@ void pressReturn()
     sendInputs ({ key, release });
 }
 
-/** The pixels of a screen rectangle, as the screen shows them. */
-juce::Image grabScreen (juce::Rectangle<int> area)
-{
-    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-    auto* screen = ::GetDC (nullptr);
-    auto* memory = ::CreateCompatibleDC (screen);
-    auto* bitmap = ::CreateCompatibleBitmap (screen, area.getWidth(), area.getHeight());
-    auto* previous = ::SelectObject (memory, bitmap);
-    ::BitBlt (memory, 0, 0, area.getWidth(), area.getHeight(), screen, area.getX(), area.getY(), SRCCOPY);
-    ::SelectObject (memory, previous);
-
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof (info.bmiHeader);
-    info.bmiHeader.biWidth = area.getWidth();
-    info.bmiHeader.biHeight = -area.getHeight();   // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    std::vector<juce::uint32> pixels ((size_t) (area.getWidth() * area.getHeight()));
-    ::GetDIBits (memory, bitmap, 0, (UINT) area.getHeight(), pixels.data(), &info, DIB_RGB_COLORS);
-
-    ::DeleteObject (bitmap);
-    ::DeleteDC (memory);
-    ::ReleaseDC (nullptr, screen);
-
-    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-            data.setPixelColour (x, y, juce::Colour (pixels[(size_t) (y * area.getWidth() + x)]).withAlpha ((juce::uint8) 255));
-
-    return image;
-}
-
-/** The share of the image's pixels within a small distance of the colour. */
-double shareOf (const juce::Image& image, juce::Colour colour)
+/** The share of the pixels within a small distance of the colour. */
+double shareOf (const std::vector<juce::uint32>& pixels, juce::Colour colour)
 {
     int close = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-        {
-            const auto pixel = image.getPixelAt (x, y);
-            close += std::abs (pixel.getRed() - colour.getRed()) + std::abs (pixel.getGreen() - colour.getGreen())
-                    + std::abs (pixel.getBlue() - colour.getBlue()) <= 24 ? 1 : 0;
-        }
 
-    return close / (double) juce::jmax (1, image.getWidth() * image.getHeight());
+    for (const auto pixel : pixels)
+    {
+        const auto seen = juce::Colour (pixel).withAlpha (1.0f);
+        close += std::abs (seen.getRed() - colour.getRed()) + std::abs (seen.getGreen() - colour.getGreen())
+                 + std::abs (seen.getBlue() - colour.getBlue()) <= 24 ? 1 : 0;
+    }
+
+    return close / (double) juce::jmax ((size_t) 1, pixels.size());
+}
+
+juce::Image imageOf (const std::vector<juce::uint32>& pixels, int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, false);
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            data.setPixelColour (x, y, juce::Colour (pixels[(size_t) (y * width + x)]).withAlpha (1.0f));
+
+    return image;
 }
 
 bool searchedFor (LocalService& service, const juce::String& text)
@@ -167,7 +148,9 @@ TEST (HostWindow, TheWindowShowsTheResultsOfASearchTypedIntoIt)
 
     // The rows, their artwork and their waveforms painted.
     pumpFor (3000);
-    const auto picture = grabScreen (editor->getScreenBounds());
+    const auto area = editor->getScreenBounds();
+    const auto pixels = talvoren::testsupport::screenPixels (area);
+    ASSERT_EQ (pixels.size(), (size_t) (area.getWidth() * area.getHeight())) << "the screen could not be read";
 
     const auto path = juce::SystemStats::getEnvironmentVariable ("TESSUN_WINDOW_SCREENSHOT", {});
     if (path.isNotEmpty())
@@ -176,13 +159,13 @@ TEST (HostWindow, TheWindowShowsTheResultsOfASearchTypedIntoIt)
         target.deleteFile();
         juce::FileOutputStream out (target);
         ASSERT_TRUE (out.openedOk()) << path;
-        juce::PNGImageFormat().writeImageToStream (picture, out);
+        juce::PNGImageFormat().writeImageToStream (imageOf (pixels, area.getWidth(), area.getHeight()), out);
     }
 
     // The window's own ink background fills most of it, and its lime accent shows (the focused
     // search box's outline, the playable rows' buttons): it was painted, not left blank or black.
-    EXPECT_GT (shareOf (picture, juce::Colour (0xff1b1e27)), 0.3);
-    EXPECT_GT (shareOf (picture, juce::Colour (0xffb6ff00)), 0.0005);
+    EXPECT_GT (shareOf (pixels, juce::Colour (0xff1b1e27)), 0.3);
+    EXPECT_GT (shareOf (pixels, juce::Colour (0xffb6ff00)), 0.0005);
 
     editor.reset();
     instance.reset();

@@ -10,12 +10,10 @@
 #include "ui/BackgroundJob.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #if ! JUCE_WINDOWS
- #include <unistd.h>
+ #include "support/OwnDisplay.h"
 #endif
 
 namespace
@@ -45,32 +43,6 @@ bool runsInAThrowAwayProfile()
     return false;
 }
 #else
-/** Tests that press the display's real pointer or need its keyboard focus would lose their input
-    to a window that a test running beside them puts in the way, or to what an earlier test left
-    the window manager doing. CTest marks each of them with TESSUN_OWN_DISPLAY: the process then
-    starts again inside scripts/with-test-display.sh without a DISPLAY, which gives it a virtual
-    display and window manager of its own for this one run. */
-void restartOnOwnDisplayIfMarked (int argc, char** argv)
-{
-#ifdef TESSUN_DISPLAY_SCRIPT
-    if (std::getenv ("TESSUN_OWN_DISPLAY") == nullptr)
-        return;
-
-    unsetenv ("TESSUN_OWN_DISPLAY");
-    unsetenv ("DISPLAY");
-
-    std::vector<char*> arguments { const_cast<char*> (TESSUN_DISPLAY_SCRIPT) };
-    arguments.insert (arguments.end(), argv, argv + argc);
-    arguments.push_back (nullptr);
-    execv (TESSUN_DISPLAY_SCRIPT, arguments.data());
-
-    std::perror ("could not start " TESSUN_DISPLAY_SCRIPT);
-    std::exit (1);
-#else
-    juce::ignoreUnused (argc, argv);
-#endif
-}
-
 /** JUCE sets an X error handler only in a standalone app: in a plug-in the host's handler takes
     every X error, and a host's handler reports it and goes on. The test process stands in for
     the host. Without a handler, Xlib ends the process on the first error, as happens when the
@@ -104,7 +76,7 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
    #else
-    restartOnOwnDisplayIfMarked (argc, argv);
+    talvoren::testsupport::restartOnOwnDisplayIfMarked (argc, argv);
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     installHostXErrorHandler();

@@ -3,7 +3,7 @@
 // framework's call is watched through its test seam; one test makes the real call on the display.
 
 #include "EditorTestRig.h"
-#include "PointerSupport.h"
+#include "support/PointerSupport.h"
 
 #include "catalogue/DownloadsFolder.h"
 #include "ui/widgets/DownloadDragButton.h"

@@ -3,7 +3,7 @@
 // multiple-choice buttons with their menus.
 
 #include "EditorTestRig.h"
-#include "PointerSupport.h"
+#include "support/PointerSupport.h"
 #include "PopUpTestSupport.h"
 
 #include "processor/support/PreviewRenderAccess.h"

@@ -3,7 +3,7 @@
 // the row's states, the artwork job, the drag surface's hit test, and the row's callbacks.
 
 #include "EditorTestRig.h"
-#include "PointerSupport.h"
+#include "support/PointerSupport.h"
 
 #include "catalogue/DownloadsFolder.h"
 #include "ui/BackgroundJob.h"

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "EditorTestRig.h"
+#include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include "support/MessagePump.h"
 
 namespace talvoren::testsupport
 {
