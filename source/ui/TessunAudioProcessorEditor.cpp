@@ -2,6 +2,7 @@
 
 #include <TessunBinaryData.h>
 
+#include "ui/QueuedXEvents.h"
 #include "ui/lookandfeel/ComponentFlags.h"
 #include "ui/lookandfeel/ControlStyles.h"
 #include "ui/lookandfeel/ThemeColours.h"
@@ -348,6 +349,11 @@ void TessunAudioProcessorEditor::timerCallback()
     if (playingRow != nullptr)
         playingRow->setPreviewState (processor.isPreviewPlaying() || processor.isWaitingForStart(),
                                      processor.getPreviewProgress());
+
+    // The pointer and visibility queries above, and JUCE's own menus, tooltips and painting since
+    // the last tick, make round trips to the display that can leave a click's events in Xlib's
+    // queue, where JUCE would not look until the display sends something more.
+    handQueuedXEventsToJuce();
 }
 
 } // namespace talvoren

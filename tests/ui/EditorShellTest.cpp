@@ -2,12 +2,14 @@
 // its jobs are still on their way.
 
 #include "EditorTestRig.h"
+#include "PointerSupport.h"
 
 #include "catalogue/CredentialStore.h"
 #include "catalogue/DownloadsFolder.h"
 #include "processor/support/AudioFixtures.h"
 #include "processor/support/PreviewRenderAccess.h"
 #include "ui/BackgroundJob.h"
+#include "ui/NativeWindowVisibility.h"
 
 namespace talvoren
 {
@@ -291,6 +293,67 @@ TEST_F (EditorShellTest, TheMessageThreadKeepsRunningWhileEveryAnswerIsSlow)
     EXPECT_GT (watch.ticks, 50);
     service->releaseHeld ("/*");
     service->clearFaults();
+}
+
+// A click made with the pointer held still, whose events a round trip to the display on the
+// message thread read into Xlib's queue before JUCE looked at the connection: JUCE alone would
+// handle them only when the display next sent something, the pointer's next move. The window's
+// timer makes such round trips every tick (its pointer and visibility queries), as JUCE's menus
+// and tooltips do, so one click in ten or twenty meets one by chance; here each click is
+// followed at once by one of the timer's round trips, so that every click does.
+TEST_F (EditorShellTest, AClickWithThePointerHeldStillIsActedOn)
+{
+    if (! pointerToolAvailable())
+        GTEST_SKIP() << "xdotool is needed to click with the X pointer";
+
+    openWindow();
+    auto window = access();
+    // A window the window manager leaves alone (no placement by hand, no frame), where it is put.
+    editor->setTopLeftPosition (40, 40);
+    editor->setVisible (true);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->toFront (false);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing(); }));
+
+    // The tempo switch: a click flips it at once, with no answer to wait for and no tooltip to
+    // open under the resting pointer.
+    auto& button = window.tempoSyncButton();
+    movePointer (button.getScreenBounds().getCentre());
+    ASSERT_TRUE (pumpUntilNudging ([&] { return button.isMouseOver(); }, 10000)) << "the pointer did not reach the button";
+    pumpFor (300);
+
+    struct Case
+    {
+        const char* roundTrip;
+        std::function<void()> make;
+    };
+
+    const Case cases[] = {
+        { "the pointer's position", [] { juce::Desktop::getMousePosition(); } },
+        { "the window's visibility", [&] { isNativeWindowViewable (*editor); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int i = 0; i < 5; ++i)
+        {
+            SCOPED_TRACE (juce::String (c.roundTrip) + ", click " + juce::String (i + 1));
+            const auto syncWas = processor->isTempoSyncOn();
+
+            // The message thread waits for the click without reading the display, and then asks
+            // it, as the timer would.
+            juce::ChildProcess clicker;
+            ASSERT_TRUE (clicker.start ("/usr/bin/xdotool click 1"));
+            ASSERT_TRUE (clicker.waitForProcessToFinish (10000));
+            c.make();
+
+            // A missed click waits for the pointer to move, however long; one taken in is
+            // handled within the timer's next tick.
+            ASSERT_TRUE (pumpUntil ([&] { return processor->isTempoSyncOn() != syncWas; }, 3000))
+                << "the click was not acted on with the pointer held still";
+            EXPECT_EQ (button.getToggleState(), ! syncWas);
+        }
+    }
 }
 
 // Closing the window while each kind of job is on its way: every result finds no window and is
