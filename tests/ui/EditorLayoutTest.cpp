@@ -247,9 +247,9 @@ TEST_F (EditorLayoutTest, RowsAndTheEmptyListInsideTheScrolledContent)
     EXPECT_EQ (window.emptyResultsLabel().getBounds(), Rect (16, 12, 888, 96));
 }
 
-// A window-manager resize can reach the editor outside its limits. The editor lays itself out at
-// the nearest allowed size at once and asks the host for that size, once; a size inside the
-// limits asks for nothing.
+// A window-manager resize can reach the editor outside its limits. Once the user has sized the
+// window, the editor lays itself out at the nearest allowed size at once and asks the host for
+// that size, once; a size inside the limits asks for nothing.
 TEST_F (EditorLayoutTest, ASizeOutsideTheLimitsIsLaidOutAndAskedForAtTheNearestAllowedSize)
 {
     struct SizeCase { int width, height, allowedWidth, allowedHeight; };
@@ -263,6 +263,11 @@ TEST_F (EditorLayoutTest, ASizeOutsideTheLimitsIsLaidOutAndAskedForAtTheNearestA
     openWindow();
     auto window = access();
     window.stopTimer();
+
+    // A user's drag starts inside the limits.
+    hostFrame->hostResizes (1000, 700);
+    pumpFor (50);
+    ASSERT_TRUE (hostFrame->sizeRequests.isEmpty());
 
     for (const auto& c : cases)
     {
