@@ -26,53 +26,39 @@ juce::String accountText (const juce::String& email, int credits, bool withEmail
 }
 } // namespace
 
-juce::Rectangle<int> TessunAudioProcessorEditor::layoutArea()
+void TessunAudioProcessorEditor::askHostForSize (juce::Point<int> size)
 {
-    // The nearest size the resize limits allow, by the same constrainer the host's wrapper asks.
-    auto allowed = getLocalBounds();
-
-    if (auto* limits = getConstrainer())
+    // Changing the size while the host's wrapper is still sizing the editor would not reach the
+    // host, so the request is made from a message: the wrapper then asks the host for the size.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<TessunAudioProcessorEditor> (this),
+                                      imposed = getLocalBounds(), size]
     {
-        auto checked = allowed;
-        limits->checkBounds (checked, allowed, {}, false, false, false, false);
-        allowed.setSize (checked.getWidth(), checked.getHeight());
-    }
-
-    return allowed;
-}
-
-void TessunAudioProcessorEditor::keepToAllowedSize()
-{
-    if (allowedSizeRequested || layoutArea() == getLocalBounds())
-        return;
-
-    // Some hosts pass window-manager sizes outside the limits. Changing the size while the
-    // host's wrapper is still sizing the editor would not reach the host, so the request is made
-    // from a message: the wrapper then asks the host for the new size.
-    allowedSizeRequested = true;
-
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<TessunAudioProcessorEditor> (this)]
-    {
+        // A host that has sized the window again meanwhile has answered already.
         if (auto* editor = safeThis.getComponent())
-        {
-            editor->allowedSizeRequested = false;
-            const auto allowed = editor->layoutArea();
-
-            if (allowed != editor->getLocalBounds())
-                editor->setSize (allowed.getWidth(), allowed.getHeight());
-        }
+            if (editor->getLocalBounds() == imposed)
+                editor->setSize (size.x, size.y);
     });
 }
 
 void TessunAudioProcessorEditor::resized()
 {
-    keepToAllowedSize();
-    updateActiveFilterMarks();
+    const auto answer = sizeRules.sizeIs ({ getWidth(), getHeight() });
 
-    auto area = layoutArea();
-    layoutHeader (area);
-    layoutFooter (area);
-    layoutBody (area.withTrimmedLeft (24).withTrimmedRight (24).withTrimmedTop (14).withTrimmedBottom (14));
+    if (answer.request.has_value())
+        askHostForSize (*answer.request);
+
+    updateActiveFilterMarks();
+    layoutWindow (answer.layoutSize);
+
+    // Inside a window shorter than the limits the list gives way; below one row of it, the
+    // window's bottom is cut off instead of the controls running into each other. Everything
+    // fits at the minimum height, where the list's share tells how tall the rest is.
+    if (answer.insideImposedSize && resultsViewport.getHeight() < rowPitch)
+    {
+        const auto minimumHeight = sizeRules.minimumSize().y;
+        layoutWindow ({ answer.layoutSize.x, minimumHeight });
+        layoutWindow ({ answer.layoutSize.x, minimumHeight - resultsViewport.getHeight() + rowPitch });
+    }
 
     for (auto* overlay : { static_cast<juce::Component*> (signInPanel.get()),
                            static_cast<juce::Component*> (packConfirmation.get()) })
@@ -81,6 +67,15 @@ void TessunAudioProcessorEditor::resized()
 
     // Places each filter's clear button inside the control's new bounds.
     updateActiveFilterMarks();
+}
+
+void TessunAudioProcessorEditor::layoutWindow (juce::Point<int> size)
+{
+    laidOutArea = { size.x, size.y };
+    auto area = laidOutArea;
+    layoutHeader (area);
+    layoutFooter (area);
+    layoutBody (area.withTrimmedLeft (24).withTrimmedRight (24).withTrimmedTop (14).withTrimmedBottom (14));
 }
 
 void TessunAudioProcessorEditor::layoutHeader (juce::Rectangle<int>& area)
@@ -111,7 +106,7 @@ void TessunAudioProcessorEditor::layoutFooter (juce::Rectangle<int>& area)
 
 void TessunAudioProcessorEditor::layoutBody (juce::Rectangle<int> body)
 {
-    const auto width = layoutArea().getWidth();
+    const auto width = laidOutArea.getWidth();
     const auto contentWidth = body.getWidth();
     const auto narrow = width < narrowBreakpoint;
 
@@ -229,7 +224,7 @@ void TessunAudioProcessorEditor::layoutFilterGrid (juce::Rectangle<int>& body, i
     if (count == 0)
         return;
 
-    const auto columns = juce::jmax (1, showFilters ? (packsMode ? 2 : layoutArea().getWidth() < narrowBreakpoint ? 3 : 6) : count);
+    const auto columns = juce::jmax (1, showFilters ? (packsMode ? 2 : laidOutArea.getWidth() < narrowBreakpoint ? 3 : 6) : count);
     const auto cellWidth = (contentWidth - 8 * (columns - 1)) / columns;
 
     skip (body, 8);
@@ -278,8 +273,7 @@ void TessunAudioProcessorEditor::paint (juce::Graphics& g)
     g.drawRoundedRectangle (search.getX() + 0.5f, search.getY() + 0.5f, juce::jmax (search.getWidth() - 1.0f, 0.0f),
                             juce::jmax (search.getHeight() - 1.0f, 0.0f), corner, 1.0f);
 
-    const auto laidOut = layoutArea();
-    const auto width = laidOut.getWidth(), height = laidOut.getHeight();
+    const auto width = laidOutArea.getWidth(), height = laidOutArea.getHeight();
 
     if (width - 20 > 20)
     {

@@ -15,16 +15,20 @@
 
 namespace talvoren
 {
+namespace
+{
+constexpr juce::Point<int> minimumSize { 560, 620 }, maximumSize { 1400, 1000 }, openingSize { 980, 720 };
+} // namespace
 
 TessunAudioProcessorEditor::TessunAudioProcessorEditor (TessunAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+    : juce::AudioProcessorEditor (p), sizeRules (minimumSize, maximumSize, openingSize), processor (p)
 {
     setLookAndFeel (&lookAndFeel);
     setOpaque (true);
 
     // Applying the limits already gives the empty window its minimum size.
     setResizable (true, true);
-    setResizeLimits (560, 620, 1400, 1000);
+    setResizeLimits (minimumSize.x, minimumSize.y, maximumSize.x, maximumSize.y);
 
     if (auto logo = juce::Drawable::createFromImageData (TessunBinaryData::logo_svg, (size_t) TessunBinaryData::logo_svgSize))
         logoButton.setImages (logo.get());
@@ -50,9 +54,12 @@ TessunAudioProcessorEditor::TessunAudioProcessorEditor (TessunAudioProcessor& p)
     // Signed out until the stored token has been read, once the window is first shown.
     signInButton.setButtonText ("Sign In");
 
-    setSize (980, 720);
+    setSize (openingSize.x, openingSize.y);
     addAndMakeVisible (accountLabel);
     styleLabel (accountLabel, 14.0f, ThemeColours::white, false);
+
+    // The sizes it went through while being built are the window's own, not the user's.
+    sizeRules.reset();
     resized();
 
     startTimer (33);

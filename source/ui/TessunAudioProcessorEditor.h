@@ -12,6 +12,7 @@
 #include "processor/TessunAudioProcessor.h"
 #include "ui/SerialJobQueue.h"
 #include "ui/ShowingWatcher.h"
+#include "ui/WindowSizeRules.h"
 #include "ui/PreparedPreviewCache.h"
 #include "ui/lookandfeel/TalvorenLookAndFeel.h"
 #include "ui/widgets/ClearFilterButton.h"
@@ -69,8 +70,8 @@ private:
     void pausePreviewWhileHidden();
 
     // Layout and painting.
-    juce::Rectangle<int> layoutArea();
-    void keepToAllowedSize();
+    void askHostForSize (juce::Point<int> size);
+    void layoutWindow (juce::Point<int> size);
     void layoutHeader (juce::Rectangle<int>& area);
     void layoutFooter (juce::Rectangle<int>& area);
     void layoutBody (juce::Rectangle<int> body);
@@ -168,7 +169,8 @@ private:
     int activitySequence = 0;
     bool windowSessionStarted = false;   // first shown: the stored token is being read
     bool windowOpened = false;           // the token has been read and the opening work started
-    bool allowedSizeRequested = false;   // a size outside the limits is being put right
+    WindowSizeRules sizeRules;
+    juce::Rectangle<int> laidOutArea;    // the size the controls are laid out at (WindowSizeRules)
     SerialJobQueue activityReports;      // the reports reach the service in the order they were made
     SerialJobQueue storedTokenCalls;     // read, write and delete of the stored token, in order
     double nextHeartbeatMs = 0.0;

@@ -247,9 +247,9 @@ TEST_F (EditorLayoutTest, RowsAndTheEmptyListInsideTheScrolledContent)
     EXPECT_EQ (window.emptyResultsLabel().getBounds(), Rect (16, 12, 888, 96));
 }
 
-// A window-manager resize can reach the editor outside its limits. The editor lays itself out at
-// the nearest allowed size at once and asks the host for that size, once; a size inside the
-// limits asks for nothing.
+// A window-manager resize can reach the editor outside its limits. Once the user has sized the
+// window, the editor lays itself out at the nearest allowed size at once and asks the host for
+// that size, once; a size inside the limits asks for nothing.
 TEST_F (EditorLayoutTest, ASizeOutsideTheLimitsIsLaidOutAndAskedForAtTheNearestAllowedSize)
 {
     struct SizeCase { int width, height, allowedWidth, allowedHeight; };
@@ -263,6 +263,11 @@ TEST_F (EditorLayoutTest, ASizeOutsideTheLimitsIsLaidOutAndAskedForAtTheNearestA
     openWindow();
     auto window = access();
     window.stopTimer();
+
+    // A user's drag starts inside the limits.
+    hostFrame->hostResizes (1000, 700);
+    pumpFor (50);
+    ASSERT_TRUE (hostFrame->sizeRequests.isEmpty());
 
     for (const auto& c : cases)
     {
@@ -287,6 +292,60 @@ TEST_F (EditorLayoutTest, ASizeOutsideTheLimitsIsLaidOutAndAskedForAtTheNearestA
         EXPECT_EQ (editor->getLocalBounds(), allowed);
         EXPECT_EQ (hostFrame->getLocalBounds(), allowed) << "the host took the size";
         EXPECT_EQ (window.volumeSlider().getBottom(), c.allowedHeight);
+    }
+}
+
+// A window manager that holds the window shorter than its limits (a short screen, a docked
+// panel) and passes that size back after every request: the window asks once for each size it is
+// held to, then lays itself out inside it, the list shortened to what is left, down to one row,
+// below which the window's bottom is cut off. Asking again every time would never end.
+TEST_F (EditorLayoutTest, AWindowHeldShorterThanTheLimitsAsksOnceAndLaysOutInsideIt)
+{
+    struct HeldCase { int maxHeight, width, askedWidth, askedHeight; bool footerInside; };
+
+    const HeldCase cases[] = {
+        { 580, 980, 980, 720, true },    // not sized by the user yet: the opening size
+        { 580, 600, 600, 620, true },    // a drag of the held window, now narrow: the nearest allowed size
+        { 400, 600, 600, 620, false },   // too short for the controls and a row: the bottom is cut off
+    };
+
+    openWindow();
+    auto window = access();
+    window.stopTimer();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.maxHeight));
+        hostFrame->windowManagerMaxHeight = c.maxHeight;
+        hostFrame->sizeRequests.clear();
+        hostFrame->hostResizes (c.width, c.maxHeight);
+
+        // Each hop of an exchange of sizes is a message that posts the next: one that has not
+        // ended after this many rounds never will.
+        for (int round = 0; round < 8; ++round)
+            pumpPostedMessages();
+
+        EXPECT_EQ (hostFrame->sizeRequests, juce::Array<Rect> ({ Rect (c.askedWidth, c.askedHeight) }));
+        ASSERT_EQ (editor->getLocalBounds(), Rect (c.width, c.maxHeight));
+
+        const auto& list = window.resultsViewport();
+        EXPECT_GE (list.getHeight(), 66) << "at least one row of the list shows";
+        EXPECT_LT (list.getHeight(), list.getViewedComponent()->getHeight()) << "the rest of the list scrolls";
+        EXPECT_LE (list.getBottom(), window.firstPageButton().getY());
+        EXPECT_EQ (window.volumeSlider().getBottom() <= c.maxHeight, c.footerInside);
+
+        if (c.footerInside)
+        {
+            EXPECT_EQ (window.volumeSlider().getBottom(), c.maxHeight);
+        }
+
+        // No control runs into another.
+        for (auto* a : editor->getChildren())
+            for (auto* b : editor->getChildren())
+                if (a < b && a->isVisible() && b->isVisible())
+                    EXPECT_FALSE (a->getBounds().intersects (b->getBounds()))
+                        << a->getName() << " " << a->getBounds().toString() << " and "
+                        << b->getName() << " " << b->getBounds().toString();
     }
 }
 

@@ -96,8 +96,20 @@ void HostFrame::childBoundsChanged (juce::Component*)
         return;
 
     sizeRequests.add (editor.getLocalBounds());
-    const juce::ScopedValueSetter<bool> taking (takingRequest, true);
-    setSize (editor.getWidth(), editor.getHeight());
+
+    {
+        const juce::ScopedValueSetter<bool> taking (takingRequest, true);
+        setSize (editor.getWidth(), editor.getHeight());
+    }
+
+    // The message loop runs the messages posted while it runs them in the same turn, so an
+    // editor that never stopped asking would hold the test there: the window manager gives up.
+    if (windowManagerMaxHeight > 0 && getHeight() > windowManagerMaxHeight && sizeRequests.size() < 20)
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<HostFrame> (this)]
+        {
+            if (auto* frame = safeThis.getComponent())
+                frame->hostResizes (frame->getWidth(), frame->windowManagerMaxHeight);
+        });
 }
 
 TessunAudioProcessorEditor& EditorTest::createUnshownWindow()

@@ -151,7 +151,9 @@ void click (juce::Component& component);
 /** Stands in for the host's window and the wrapper component that holds the editor in it: on
     the desktop at the screen's top left, it gives the editor its own size when the host resizes
     it, and, as a host that grants every request, takes the size the editor asks for (counted in
-    sizeRequests). While it sizes the editor, the editor's own size changes reach no host. */
+    sizeRequests). While it sizes the editor, the editor's own size changes reach no host. A
+    window manager that holds the window to windowManagerMaxHeight (a short screen, a docked
+    panel) then passes the clamped size back, from a message of its own. */
 class HostFrame : public juce::Component
 {
 public:
@@ -166,6 +168,7 @@ public:
 
     juce::Component& editor;
     juce::Array<juce::Rectangle<int>> sizeRequests;
+    int windowManagerMaxHeight = 0;   // 0: the window takes any size
 
 private:
     bool sizingEditor = false, takingRequest = false;

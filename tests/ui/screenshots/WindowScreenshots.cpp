@@ -88,6 +88,17 @@ protected:
         save (*editor, name);
     }
 
+    /** As a window manager that holds the window to this size: the window asks once for a size
+        it allows (taking it here, with no host around it), is held again and stays inside. */
+    void showHeldSize (int width, int height, const juce::String& name)
+    {
+        editor->setSize (width, height);
+        pumpFor (50);
+        editor->setSize (width, height);
+        pumpFor (50);
+        save (*editor, name);
+    }
+
     void waitForSearch()
     {
         pumpUntil ([this] { return ! access().searchInFlight(); });
@@ -102,6 +113,8 @@ TEST_F (WindowScreenshots, OpeningAndLimitSizes)
     showSize (980, 720, "window-980x720");
     showSize (560, 620, "window-560x620");
     showSize (1400, 1000, "window-1400x1000");
+    showHeldSize (980, 580, "window-held-980x580");
+    showHeldSize (600, 400, "window-held-600x400");
 }
 
 TEST_F (WindowScreenshots, PlaceholderRowsBeforeTheFirstAnswer)
