@@ -170,7 +170,6 @@ private:
     bool windowOpened = false;           // the token has been read and the opening work started
     bool allowedSizeRequested = false;   // a size outside the limits is being put right
     SerialJobQueue activityReports;      // the reports reach the service in the order they were made
-    SerialJobQueue storedTokenCalls;     // read, write and delete of the stored token, in order
     double nextHeartbeatMs = 0.0;
     double nextUpdateCheckMs = 0.0;
     TessunAudioProcessor& processor;
