@@ -5,6 +5,7 @@
 
 #include "catalogue/CredentialStore.h"
 #include "ui/BackgroundJob.h"
+#include "ui/StoredTokenCalls.h"
 #include "ui/widgets/SignInPanel.h"
 
 namespace talvoren
@@ -96,8 +97,9 @@ void TessunAudioProcessorEditor::finishAuthentication (const SignInResult& resul
     activitySequence = 0;
     reportActivity ("login");
 
-    // The store may be slow to answer; its calls keep their order (a sign-out's delete comes after).
-    storedTokenCalls.add ([token = result.token] { storeToken (token); });
+    // The store may be slow to answer; its calls keep their order across every window of the
+    // process (a sign-out's delete comes after, and so does the next window's read).
+    storedTokenCalls().add ([token = result.token] { storeToken (token); });
 
     signInPanel = nullptr;
     signInButton.setButtonText ("Sign Out");
@@ -132,7 +134,7 @@ void TessunAudioProcessorEditor::signOut()
     accountCredits = -1;
 
     catalogueClient.clearToken();
-    storedTokenCalls.add ([] { deleteStoredToken(); });
+    storedTokenCalls().add ([] { deleteStoredToken(); });
 
     signInButton.setButtonText ("Sign In");
     showStatus ("Signed out.");

@@ -90,10 +90,11 @@ void TessunAudioProcessorEditor::applyReleaseInfo (const ReleaseInfo& release)
     if (! release.ok)
         return;
 
-    // An address the link may not open shows no link at all.
-    const auto offered = release.downloadUrl.toString (false).isNotEmpty();
-    const auto target = offered ? safeUpdateLink (release.downloadUrl, catalogueServiceUrl()) : catalogueServiceUrl();
-    const auto showLink = release.upgradeAvailable && ! target.isEmpty();
+    // The notice shows for every newer release; a download address the link may not open (or
+    // none) gives way to the service's home page.
+    const auto download = safeUpdateLink (release.downloadUrl, catalogueServiceUrl());
+    const auto target = download.isEmpty() ? catalogueServiceUrl() : download;
+    const auto showLink = release.upgradeAvailable;
 
     updateLink.setVisible (showLink);
 

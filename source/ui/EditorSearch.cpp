@@ -60,6 +60,24 @@ void TessunAudioProcessorEditor::beginSearch (int page)
         return;
     }
 
+    startSearch ({ resultView(), searchBox.getText().trim(), buildSearchRequest() }, page);
+}
+
+// The page buttons page through the search whose rows are shown, even when the controls were
+// changed since by a search that failed.
+void TessunAudioProcessorEditor::turnPage (int page)
+{
+    if (searchInFlight || ! rowsSearch.has_value())
+    {
+        beginSearch (page);
+        return;
+    }
+
+    startSearch (*rowsSearch, juce::jmax (page, 1));
+}
+
+void TessunAudioProcessorEditor::startSearch (AskedSearch search, int page)
+{
     searchLoadingShown = false;
 
     if (resultRows.empty())
@@ -68,10 +86,7 @@ void TessunAudioProcessorEditor::beginSearch (int page)
     searchInFlight = true;
     updatePaging();
 
-    auto request = buildSearchRequest();
-    request.page = page;
-    const auto query = searchBox.getText().trim();
-    const auto packs = packsMode;
+    search.request.page = page;
     const auto generation = searchGeneration.fetch_add (1) + 1;
 
     juce::Timer::callAfterDelay (500, [safeThis = juce::Component::SafePointer<TessunAudioProcessorEditor> (this), generation, page]
@@ -81,13 +96,14 @@ void TessunAudioProcessorEditor::beginSearch (int page)
     });
 
     runBackgroundJob (*this,
-                      [client = catalogueClient, query, request, packs]
+                      [client = catalogueClient, search]
                       {
-                          return packs ? client.searchPacks (query, request) : client.searchSamples (query, request);
+                          return search.view.packs ? client.searchPacks (search.query, search.request)
+                                                   : client.searchSamples (search.query, search.request);
                       },
-                      [generation, packs, page] (TessunAudioProcessorEditor& editor, SearchResult result)
+                      [generation, search, page] (TessunAudioProcessorEditor& editor, SearchResult result)
                       {
-                          editor.finishSearch (generation, packs, page, std::move (result));
+                          editor.finishSearch (generation, search, page, std::move (result));
                       });
 }
 
@@ -99,7 +115,7 @@ void TessunAudioProcessorEditor::clearSearchText()
     clearSearchButton.setVisible (false);
 }
 
-void TessunAudioProcessorEditor::finishSearch (juce::int64 generation, bool searchedPacks, int page, SearchResult result)
+void TessunAudioProcessorEditor::finishSearch (juce::int64 generation, const AskedSearch& searched, int page, SearchResult result)
 {
     if (generation != searchGeneration.load())
         return;
@@ -117,19 +133,24 @@ void TessunAudioProcessorEditor::finishSearch (juce::int64 generation, bool sear
 
     if (result.ok)
     {
+        rowsSearch = searched;
         currentPage = page;
         totalPages = searchPageCount (result.count);
-        emptyResultsLabel.setText (emptyListText (searchedPacks, currentPackId != 0), juce::dontSendNotification);
+        emptyResultsLabel.setText (emptyListText (searched.view.packs, searched.view.packId != 0), juce::dontSendNotification);
         setResults (std::move (result.sounds));
         resultsViewport.setViewPosition (0, 0);
 
-        defaultStatusText = juce::String (result.count) + (searchedPacks ? " catalogue packs" : " catalogue sounds");
+        defaultStatusText = juce::String (result.count) + (searched.view.packs ? " catalogue packs" : " catalogue sounds");
         statusExpiryMs = 0.0;
         statusLabel.setText (defaultStatusText, juce::dontSendNotification);
     }
     else
     {
-        // The rows, the page and the page count stay as they were.
+        // The rows, the page and the page count stay as they were, and the Sounds/Packs switch
+        // and the pack navigation go back to the rows' own. The filter controls keep what the
+        // user chose: the next change or search sends it again.
+        showResultView (rowsSearch.has_value() ? rowsSearch->view : ResultView());
+
         const auto text = searchFailureText (result.status);
         statusLabel.setTooltip (text);
         statusLabel.setText (text, juce::dontSendNotification);
@@ -241,36 +262,43 @@ void TessunAudioProcessorEditor::showStatus (const juce::String& text)
     statusLabel.setText (text, juce::dontSendNotification);
 }
 
-// Inside a pack: its title and "<" back to the packs; on the pack list: ">" into the last pack.
-void TessunAudioProcessorEditor::showPackNavigation (bool insidePack)
+TessunAudioProcessorEditor::ResultView TessunAudioProcessorEditor::resultView() const
 {
-    soundsButton.setToggleState (false, juce::dontSendNotification);
-    packsButton.setToggleState (true, juce::dontSendNotification);
+    return { packsMode, currentPackId, currentPackTitle, lastPackId, lastPackTitle };
+}
+
+// Inside a pack: its title and "<" back to the packs; on the pack list left by "<": ">" into
+// that pack. Sounds, and packs chosen with the switch, show neither.
+void TessunAudioProcessorEditor::showResultView (const ResultView& view)
+{
+    packsMode = view.packs;
+    currentPackId = view.packId;
+    currentPackTitle = view.packTitle;
+    lastPackId = view.lastPackId;
+    lastPackTitle = view.lastPackTitle;
+
+    const auto insidePack = currentPackId != 0;
+    const auto navigating = insidePack || (packsMode && lastPackId != 0);
+
+    soundsButton.setToggleState (! packsMode && ! insidePack, juce::dontSendNotification);
+    packsButton.setToggleState (packsMode || insidePack, juce::dontSendNotification);
 
     packTitleButton.setButtonText (currentPackTitle);
     packTitleButton.setVisible (insidePack);
-    backToPacksButton.setVisible (true);
+    backToPacksButton.setVisible (navigating);
     backToPacksButton.setEnabled (insidePack);
-    returnToPackButton.setVisible (true);
+    returnToPackButton.setVisible (navigating);
     returnToPackButton.setEnabled (! insidePack);
+
+    resized();
 }
 
 void TessunAudioProcessorEditor::setResultKind (bool packs)
 {
-    packsMode = packs;
-    currentPackId = 0;
-    currentPackTitle.clear();
-    lastPackId = 0;
-    lastPackTitle.clear();
-
-    soundsButton.setToggleState (! packs, juce::dontSendNotification);
-    packsButton.setToggleState (packs, juce::dontSendNotification);
-
-    for (auto* button : { &packTitleButton, &backToPacksButton, &returnToPackButton })
-        button->setVisible (false);
-
+    ResultView view;
+    view.packs = packs;
+    showResultView (view);
     beginSearch (1);
-    resized();
 }
 
 void TessunAudioProcessorEditor::openPack (const Sound& pack)
@@ -280,14 +308,11 @@ void TessunAudioProcessorEditor::openPack (const Sound& pack)
 
 void TessunAudioProcessorEditor::enterPack (juce::int64 packId, juce::String title)
 {
-    currentPackId = packId;
-    currentPackTitle = title;
-    lastPackId = 0;
-    lastPackTitle.clear();
-    packsMode = false;
-    showPackNavigation (true);
+    ResultView view;
+    view.packId = packId;
+    view.packTitle = std::move (title);
+    showResultView (view);
     beginSearch (1);
-    resized();
 }
 
 void TessunAudioProcessorEditor::backToPackResults()
@@ -295,14 +320,12 @@ void TessunAudioProcessorEditor::backToPackResults()
     if (currentPackId == 0)
         return;
 
-    lastPackId = currentPackId;
-    lastPackTitle = currentPackTitle;
-    currentPackId = 0;
-    currentPackTitle.clear();
-    packsMode = true;
-    showPackNavigation (false);
+    ResultView view;
+    view.packs = true;
+    view.lastPackId = currentPackId;
+    view.lastPackTitle = currentPackTitle;
+    showResultView (view);
     beginSearch (1);
-    resized();
 }
 
 void TessunAudioProcessorEditor::returnToLastPack()

@@ -9,6 +9,7 @@
 #include "catalogue/DownloadsFolder.h"
 #include "catalogue/FileSaving.h"
 #include "ui/BackgroundJob.h"
+#include "ui/StoredTokenCalls.h"
 #include "ui/widgets/ResultRow.h"
 
 namespace talvoren
@@ -33,9 +34,10 @@ void TessunAudioProcessorEditor::startWindowSession()
     // A host that ended mid-download left its temporary files behind.
     backgroundJobs::launch ([] { removeStalePartialFiles (downloadsFolder()); });
 
-    // The secret store may wait for an unlock prompt: the read runs on a job, and a sign-in or
-    // sign-out made meanwhile (a new account generation) wins over what it finds.
-    storedTokenCalls.add ([reply = JobReply<TessunAudioProcessorEditor> (*this), generation = accountGeneration]
+    // The secret store may wait for an unlock prompt: the read runs on a job, after any write or
+    // delete that a window asked for earlier, and a sign-in or sign-out made meanwhile (a new
+    // account generation) wins over what it finds.
+    storedTokenCalls().add ([reply = JobReply<TessunAudioProcessorEditor> (*this), generation = accountGeneration]
     {
         reply.post (loadStoredToken(), [generation] (TessunAudioProcessorEditor& editor, juce::String token)
         {

@@ -38,6 +38,13 @@ public:
         backgroundJobs::launch ([shared = state] { drain (*shared); });
     }
 
+    /** The tasks added that have not started yet. */
+    int waitingTasks() const
+    {
+        const std::lock_guard<std::mutex> hold (state->lock);
+        return (int) state->tasks.size();
+    }
+
 private:
     struct State
     {

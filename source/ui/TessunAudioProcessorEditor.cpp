@@ -263,10 +263,10 @@ void TessunAudioProcessorEditor::setupFooter()
     styleLabel (pageLabel, 16.0f, ThemeColours::white, true);
     pageLabel.setJustificationType (juce::Justification::centred);
 
-    firstPageButton.onClick = [this] { beginSearch (1); };
-    previousPageButton.onClick = [this] { beginSearch (currentPage - 1); };
-    nextPageButton.onClick = [this] { beginSearch (currentPage + 1); };
-    lastPageButton.onClick = [this] { beginSearch (totalPages); };
+    firstPageButton.onClick = [this] { turnPage (1); };
+    previousPageButton.onClick = [this] { turnPage (currentPage - 1); };
+    nextPageButton.onClick = [this] { turnPage (currentPage + 1); };
+    lastPageButton.onClick = [this] { turnPage (totalPages); };
     updatePaging();
 
     addAndMakeVisible (volumeSlider);

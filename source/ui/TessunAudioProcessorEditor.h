@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "catalogue/CatalogueClient.h"
@@ -81,21 +82,42 @@ private:
     void paintSpeakerGlyph (juce::Graphics&);
 
     // Search, paging and the result list.
+    /** What the list shows: sounds or packs, the pack open, the pack that ">" returns to. */
+    struct ResultView
+    {
+        bool packs = false;
+        juce::int64 packId = 0;
+        juce::String packTitle;
+        juce::int64 lastPackId = 0;
+        juce::String lastPackTitle;
+    };
+
+    /** A search as it went out: for which view, with which text and filters. */
+    struct AskedSearch
+    {
+        ResultView view;
+        juce::String query;
+        SearchRequest request;
+    };
+
     void beginSearch (int page);
+    void turnPage (int page);
+    void startSearch (AskedSearch search, int page);
     void clearSearchText();
-    void finishSearch (juce::int64 generation, bool searchedPacks, int page, SearchResult result);
+    void finishSearch (juce::int64 generation, const AskedSearch& searched, int page, SearchResult result);
     void showSearchLoading (juce::int64 generation, int page);
     void updatePaging();
     void setResults (std::vector<Sound> sounds);
     void showPlaceholderRows();
     void addResultRow (Sound sound);
     void showTemporaryStatus (const juce::String& text);
+    ResultView resultView() const;
+    void showResultView (const ResultView& view);
     void setResultKind (bool packs);
     void openPack (const Sound& pack);
     void enterPack (juce::int64 packId, juce::String title);
     void backToPackResults();
     void returnToLastPack();
-    void showPackNavigation (bool insidePack);
     void showStatus (const juce::String& text);
 
     // Filter bar, key and tempo filters.
@@ -172,7 +194,6 @@ private:
     WindowSizeRules sizeRules;
     juce::Rectangle<int> laidOutArea;    // the size the controls are laid out at (WindowSizeRules)
     SerialJobQueue activityReports;      // the reports reach the service in the order they were made
-    SerialJobQueue storedTokenCalls;     // read, write and delete of the stored token, in order
     double nextHeartbeatMs = 0.0;
     double nextUpdateCheckMs = 0.0;
     TessunAudioProcessor& processor;
@@ -234,6 +255,7 @@ private:
     juce::Label pageLabel;
     int currentPage = 1;
     int totalPages = 0;
+    std::optional<AskedSearch> rowsSearch;   // the search whose answer the rows, page and page count are
     bool searchInFlight = false;
     int pendingPage = 0;
     juce::Slider volumeSlider;

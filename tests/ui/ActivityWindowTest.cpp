@@ -291,8 +291,9 @@ TEST_F (UpdateLinkWindowTest, EmptyReleaseFieldsFallBackToTheDefaults)
 }
 
 // A download address that is not plain https on the service's own host, or whose text a shell or
-// the system's opener could take for more than an address, gives no link at all.
-TEST_F (UpdateLinkWindowTest, OnlyAPlainHttpsAddressOnTheServiceHostGivesALink)
+// the system's opener could take for more than an address, is never opened: the notice of the
+// newer release still shows, and its link opens the service's home page instead.
+TEST_F (UpdateLinkWindowTest, OnlyAPlainHttpsAddressOnTheServiceHostIsOpenedElseTheHomePage)
 {
     openWindow();
     auto window = access();
@@ -332,8 +333,10 @@ TEST_F (UpdateLinkWindowTest, OnlyAPlainHttpsAddressOnTheServiceHostGivesALink)
 
         setReleaseDownload ("0.3.0", address);
         checkNow();
-        EXPECT_FALSE (link.isVisible());
-        EXPECT_NE (link.getURL().toString (true), juce::URL (address).toString (true));
+        EXPECT_TRUE (link.isVisible());
+        EXPECT_EQ (link.getButtonText(), "Tessun 0.3.0");
+        EXPECT_EQ (link.getTooltip(), "Talvoren Tessun 0.3.0 is available");
+        EXPECT_EQ (link.getURL().toString (true), service->origin());
     }
 
     for (const auto& address : { own + "/downloads/tessun/?channel=stable", juce::String ("https://127.0.0.1/tessun/"),

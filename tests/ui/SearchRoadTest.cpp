@@ -475,6 +475,136 @@ TEST_F (SearchRoadTest, FailuresKeepTheRowsAndShowTheTextOfTheirStatus)
     }
 }
 
+// A failed search, whatever asked for it, leaves the Sounds/Packs switch, the pack navigation,
+// the page and the page count those of the rows on show; a filter the user changed stays as
+// chosen. Once the service answers again, Next turns to the following page of the rows' own
+// search, not to a page of the search that failed.
+TEST_F (SearchRoadTest, AFailedSearchLeavesTheRowsTheirSwitchAndPagesAndNextPagesThroughThem)
+{
+    using Step = std::function<void (EditorTestAccess&)>;
+    const Step toPacks = [] (EditorTestAccess& w) { w.setResultKind (true); };
+    const Step openFirstPack = [] (EditorTestAccess& w) { w.openPack (w.resultRows()[0]->sound); };
+    const Step back = [] (EditorTestAccess& w) { w.backToPackResults(); };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> reach;       // searches that answer, to the list whose rows stay
+        juce::String failingPath;
+        Step change;                   // what the user does; its search fails
+        std::function<bool (EditorTestAccess&)> keptChoice;
+    };
+
+    const Case cases[] = {
+        { "Sounds to Packs", {}, packsPath, [] (EditorTestAccess& w) { click (w.packsButton()); }, nullptr },
+        { "Packs to Sounds", { toPacks }, samplesPath, [] (EditorTestAccess& w) { click (w.soundsButton()); }, nullptr },
+        { "a filter of the sounds", {}, samplesPath,
+          [] (EditorTestAccess& w) { w.typeFilter().setSelectedId (2, juce::sendNotificationSync); },
+          [] (EditorTestAccess& w) { return w.typeFilter().getSelectedId() == 2; } },
+        { "a filter of the packs", { toPacks }, packsPath, [] (EditorTestAccess& w) { w.genreFilter().applyChoice (1); },
+          [] (EditorTestAccess& w) { return w.genreFilter().selected.size() == 1; } },
+        { "opening a pack", { toPacks }, samplesPath, openFirstPack, nullptr },
+        { "back to the packs", { toPacks, openFirstPack }, packsPath,
+          [] (EditorTestAccess& w) { click (w.backToPacksButton()); }, nullptr },
+        { "into the last pack again", { toPacks, openFirstPack, back }, samplesPath,
+          [] (EditorTestAccess& w) { click (w.returnToPackButton()); }, nullptr },
+        { "a publisher link from the packs", { toPacks }, samplesPath,
+          [] (EditorTestAccess& w) { w.filterByPublisher (w.filterOptions().labels[0].second); },
+          [] (EditorTestAccess& w) { return w.labelFilter().selected.size() == 1; } },
+    };
+
+    // Every list has three pages of one row, so that page 2 can turn to page 3.
+    const auto serveThreePages = []
+    {
+        return service->setFault (samplesPath, 200, "json", searchAnswer (100, { "Sample" }))
+            && service->setFault (packsPath, 200, "json", searchAnswer (100, { "Pack" }, true));
+    };
+
+    // What the switch, the pack navigation and the paging show.
+    const auto shown = [] (EditorTestAccess& w)
+    {
+        const auto button = [] (juce::Button& b)
+        {
+            if (! b.isVisible())
+                return juce::String ("hidden");
+
+            return juce::String ("shown") + (b.isEnabled() ? "" : " disabled") + (b.getToggleState() ? " on" : "");
+        };
+
+        return "packs mode " + juce::String ((int) w.packsMode()) + ", pack " + juce::String (w.currentPackId())
+             + " '" + w.currentPackTitle() + "', last pack " + juce::String (w.lastPackId()) + " '" + w.lastPackTitle()
+             + "'; Sounds " + button (w.soundsButton()) + ", Packs " + button (w.packsButton())
+             + ", title " + button (w.packTitleButton()) + ", < " + button (w.backToPacksButton())
+             + ", > " + button (w.returnToPackButton()) + "; " + w.pageLabel().getText()
+             + ", page " + juce::String (w.currentPage()) + " of " + juce::String (w.totalPages());
+    };
+
+    // The one search logged since the log was cleared: its path and its query.
+    const auto onlySearch = [this]
+    {
+        const auto samples = requests (samplesPath), packs = requests (packsPath);
+        EXPECT_EQ (samples.size() + packs.size(), 1);
+        const auto& log = samples.size() > 0 ? samples : packs;
+        return std::make_pair (samples.size() > 0 ? samplesPath : packsPath,
+                               log.size() > 0 ? log[0]["query_string"].toString() : juce::String());
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (service->reset());
+        ASSERT_TRUE (serveThreePages());
+        openWindow();
+        auto window = access();
+        ASSERT_TRUE (pumpUntil ([&] { return window.filterOptions().ok; })) << "the vocabulary never arrived";
+
+        for (const auto& step : c.reach)
+        {
+            step (window);
+            ASSERT_TRUE (waitForSearch());
+        }
+
+        service->control ("POST", "/__test/requests/clear");
+        click (window.nextPageButton());
+        ASSERT_TRUE (waitForSearch());
+        ASSERT_EQ (window.pageLabel().getText(), "Page 2 of 3");
+        const auto before = shown (window);
+        const auto rows = rowPointers (window);
+        const auto [rowsPath, rowsQuery] = onlySearch();
+        ASSERT_TRUE (rowsQuery.contains ("page=2")) << rowsQuery;
+
+        ASSERT_TRUE (service->setFault (c.failingPath, 503, "detail"));
+        service->control ("POST", "/__test/requests/clear");
+        c.change (window);
+        ASSERT_TRUE (waitForSearch());
+        ASSERT_EQ (requestCount (c.failingPath), 1) << "the change asked the service";
+
+        EXPECT_EQ (shown (window), before);
+        EXPECT_EQ (rowPointers (window), rows);
+        EXPECT_EQ (window.statusLabel().getText(), connectionText);
+
+        if (c.keptChoice != nullptr)
+        {
+            EXPECT_TRUE (c.keptChoice (window)) << "the filter control lost the user's choice";
+        }
+
+        // The service answers again.
+        ASSERT_TRUE (serveThreePages());
+        service->control ("POST", "/__test/requests/clear");
+        ASSERT_TRUE (window.nextPageButton().isEnabled());
+        click (window.nextPageButton());
+        ASSERT_TRUE (waitForSearch());
+
+        const auto [nextPath, nextQuery] = onlySearch();
+        EXPECT_EQ (nextPath, rowsPath);
+        EXPECT_EQ (nextQuery, rowsQuery.replace ("page=2", "page=3"));
+        EXPECT_EQ (shown (window), before.replace ("Page 2 of 3, page 2 of 3", "Page 3 of 3, page 3 of 3"));
+
+        closeWindow();
+        ASSERT_TRUE (waitForBackgroundJobs());
+    }
+}
+
 // A page below 1 is searched as page 1; the query goes out trimmed.
 TEST_F (SearchRoadTest, PagesBelowOneSearchPageOne)
 {

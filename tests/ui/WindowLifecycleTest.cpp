@@ -1,9 +1,12 @@
 // The window's work follows what the user sees: an editor the host builds and releases unshown
 // reads no token and sends nothing; the session starts once, when the editor is first shown; its
-// activity reports reach the service in the order they were made; and a secret store that does
-// not answer holds neither the opening nor sign-in nor sign-out.
+// activity reports reach the service in the order they were made; a secret store that does not
+// answer holds neither the opening nor sign-in nor sign-out; and the stored token's calls keep
+// their order across the windows of the process.
 
 #include "AccountTestSupport.h"
+
+#include "ui/StoredTokenCalls.h"
 
 #include <mutex>
 
@@ -78,6 +81,60 @@ struct UnansweredStore
     {
         const std::lock_guard<std::mutex> hold (log->lock);
         return log->onMessageThread;
+    }
+};
+/** A store that holds its token in memory and answers at once, except that a delete waits until
+    the test lets it end, as a secret store that is slow to delete. It records each call, and
+    when a delete has ended. */
+struct SlowDeleteStore
+{
+    struct State
+    {
+        std::mutex lock;
+        juce::StringArray calls;
+        juce::String token;
+        juce::WaitableEvent deletesEnd { true };   // stays signalled once the test lets them end
+    };
+
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+    std::shared_ptr<const CredentialStoreStandIn> standIn() const
+    {
+        auto store = std::make_shared<CredentialStoreStandIn>();
+        store->load = [s = state]
+        {
+            const std::lock_guard<std::mutex> hold (s->lock);
+            s->calls.add ("load");
+            return s->token;
+        };
+        store->store = [s = state] (const juce::String& token)
+        {
+            const std::lock_guard<std::mutex> hold (s->lock);
+            s->calls.add ("store");
+            s->token = token;
+            return true;
+        };
+        store->remove = [s = state]
+        {
+            {
+                const std::lock_guard<std::mutex> hold (s->lock);
+                s->calls.add ("remove");
+            }
+
+            // Bounded, so that a window that waits for the store still lets the test end.
+            s->deletesEnd.wait (20000);
+            const std::lock_guard<std::mutex> hold (s->lock);
+            s->calls.add ("removed");
+            s->token.clear();
+            return true;
+        };
+        return store;
+    }
+
+    juce::StringArray calls() const
+    {
+        const std::lock_guard<std::mutex> hold (state->lock);
+        return state->calls;
     }
 };
 } // namespace
@@ -189,6 +246,36 @@ TEST_F (StoredTokenJobThreadedTest, AStoreThatDoesNotAnswerHoldsNeitherOpeningNo
     EXPECT_EQ (store.callsOnMessageThread(), 0);
     EXPECT_TRUE (clientToken (w).isEmpty()) << "the sign-out stands";
     EXPECT_EQ (w.signInButton().getButtonText(), "Sign In");
+}
+
+// A sign-out whose delete the store is slow to make, then the window closed and another one
+// opened: that window's read of the token waits for the delete, though an earlier window asked
+// for it, so it opens signed out rather than with the token just signed out of.
+TEST_F (StoredTokenJobThreadedTest, ANewWindowReadsTheTokenOnlyAfterAnEarlierWindowsSlowDelete)
+{
+    setDemoCredits (*service, 100);   // the service knows the stored token
+    const SlowDeleteStore store;
+    store.state->token = demoToken;
+    useCredentialStoreStandIn (store.standIn());
+
+    openWindow();
+    ASSERT_EQ (clientToken (access()), demoToken);
+    access().signOut();
+    ASSERT_TRUE (pumpUntil ([&] { return store.calls().contains ("remove"); })) << "the sign-out never deleted the token";
+    closeWindow();
+
+    createUnshownWindow();
+    showWindow();
+    auto window = access();
+
+    // The delete goes on until the new window's read has either been made or is waiting its turn.
+    ASSERT_TRUE (pumpUntil ([&] { return store.calls().size() > 2 || storedTokenCalls().waitingTasks() > 0; }));
+    store.state->deletesEnd.signal();
+    ASSERT_TRUE (pumpUntil ([&] { return window.windowOpened(); })) << "the new window never finished opening";
+
+    EXPECT_EQ (store.calls(), juce::StringArray ("load", "remove", "removed", "load")) << store.calls().joinIntoString (", ");
+    EXPECT_TRUE (clientToken (window).isEmpty());
+    EXPECT_EQ (window.signInButton().getButtonText(), "Sign In");
 }
 
 } // namespace talvoren
