@@ -116,7 +116,7 @@ bool looksLikeMp3 (const juce::MemoryBlock& data)
     return false;
 }
 
-std::optional<DecodedAudio> decodeMp3 (const juce::MemoryBlock& data)
+std::optional<DecodedAudio> decodeMp3 (const juce::MemoryBlock& data, double maxSeconds)
 {
     if (data.getSize() < 4 || ! looksLikeMp3 (data))
         return std::nullopt;
@@ -140,7 +140,7 @@ std::optional<DecodedAudio> decodeMp3 (const juce::MemoryBlock& data)
 
     const auto frames = (int64_t) mpg123_length (decoder.get());
 
-    if (frames <= 0 || frames > maxSampleBytes / (channels * 4))
+    if (frames <= 0 || frames > maxSampleBytes / (channels * 4) || (double) frames > maxSeconds * (double) rate)
         return std::nullopt;
 
     DecodedAudio decoded;

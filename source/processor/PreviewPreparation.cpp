@@ -15,8 +15,9 @@ namespace
     // Decoded samples are kept as floats and bounded to 128 MiB.
     constexpr juce::int64 maxSampleBytes = 134217728;
 
-    /** Reads the file with the first of the registered formats that accepts it. */
-    bool decodeWithFormats (const juce::MemoryBlock& fileData, PreviewClip& clip)
+    /** Reads the file with the first of the registered formats that accepts it, unless its
+        header says it is longer than maxSeconds. */
+    bool decodeWithFormats (const juce::MemoryBlock& fileData, PreviewClip& clip, double maxSeconds)
     {
         juce::AudioFormatManager formats;
         registerPreviewFormats (formats);
@@ -41,7 +42,8 @@ namespace
         const auto length = reader->lengthInSamples;
         const auto channels = (int) reader->numChannels;
 
-        if (length <= 0 || (channels != 1 && channels != 2) || length > maxSampleBytes / (channels * 4))
+        if (length <= 0 || (channels != 1 && channels != 2) || length > maxSampleBytes / (channels * 4)
+            || (double) length > maxSeconds * reader->sampleRate)
             return false;
 
         clip.sampleRate = reader->sampleRate;
@@ -54,14 +56,15 @@ TessunAudioProcessor::PreparedPreview TessunAudioProcessor::preparePreview (cons
                                                                             double bpm, bool isLoop,
                                                                             bool isOneShot, double syncBpm,
                                                                             int semitones,
-                                                                            const RenderCancelled& cancelled)
+                                                                            const RenderCancelled& cancelled,
+                                                                            double maxSeconds)
 {
     auto source = std::make_shared<PreviewClip>();
 
     // MP3 data is decoded as MP3 only; a file that fails there is not tried as anything else.
     if (looksLikeMp3 (fileData))
     {
-        auto decoded = decodeMp3 (fileData);
+        auto decoded = decodeMp3 (fileData, maxSeconds);
 
         if (! decoded.has_value())
             return {};
@@ -69,7 +72,7 @@ TessunAudioProcessor::PreparedPreview TessunAudioProcessor::preparePreview (cons
         source->audio = std::move (decoded->audio);
         source->sampleRate = decoded->sampleRate;
     }
-    else if (! decodeWithFormats (fileData, *source))
+    else if (! decodeWithFormats (fileData, *source, maxSeconds))
     {
         return {};
     }
