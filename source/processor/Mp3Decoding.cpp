@@ -1,5 +1,7 @@
 #include "Mp3Decoding.h"
 
+#include "ClipAllocation.h"
+
 #include <mpg123.h>
 
 #include <algorithm>
@@ -144,7 +146,7 @@ std::optional<DecodedAudio> decodeMp3 (const juce::MemoryBlock& data, double max
         return std::nullopt;
 
     DecodedAudio decoded;
-    decoded.audio.setSize (channels, (int) frames);
+    allocateClipAudio (decoded.audio, channels, (int) frames);
 
     std::array<float, scratchFloats> scratch {};
     int64_t framesRead = 0;

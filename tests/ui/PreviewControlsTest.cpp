@@ -853,6 +853,40 @@ TEST_F (PreviewControlsTest, APreviewLongerThanANormalOneIsPreparedOnlyWhenClick
     EXPECT_EQ (longPreviews.requests(), 1);
 }
 
+// Without overcommit (Windows), in a host that holds large sample libraries, a decoded preview
+// of up to 128 MiB may not fit; the test limit fails those allocations as the memory would.
+TEST_F (PreviewControlsTest, APreviewWhoseMemoryCannotBeHadFailsAsAnUndecodableOneAndTheWindowGoesOn)
+{
+    auto window = open();
+    const auto cache = window.preparedPreviews();
+    const double tempo = processor->getHostTransport().bpm;
+    auto& clicked = row (3);
+
+    {
+        const render_test::ScopedClipAllocationLimit limit (1024);
+        window.statusLabel().setText ("something else", juce::dontSendNotification);
+        press (clicked.previewButton);
+        settle();
+
+        EXPECT_EQ (window.statusLabel().getText(), failedText);
+        EXPECT_EQ (window.playingRow(), &clicked);
+        EXPECT_FALSE (clicked.isPlaying);
+        EXPECT_EQ (Render::playback (*processor), nullptr);
+        EXPECT_FALSE (processor->isPreviewPlaying());
+        EXPECT_FALSE (cache->contains (keyOf (row (4), tempo, 0)));
+        EXPECT_FALSE (cache->contains (keyOf (row (5), tempo, 0)));
+        expectSilent (play (2));
+    }
+
+    // With the memory there again the next click plays, from the files already fetched.
+    press (row (4).previewButton);
+    settle();
+    EXPECT_TRUE (processor->isPreviewPlaying());
+    EXPECT_TRUE (row (4).isPlaying);
+    EXPECT_NE (Render::playback (*processor), nullptr);
+    EXPECT_EQ (requestCount (previewPath (row (4))), 1);
+}
+
 TEST_F (PreviewControlsTest, TurningTempoSyncOffWhileALoopPlaysKeepsItsPlaceAtItsOwnTempo)
 {
     // The host plays at 120 BPM; the loop has a tempo of its own and is short, so that
