@@ -1,5 +1,7 @@
 #include "AsfAudioFormat.h"
 
+#include "ClipAllocation.h"
+
 #if ! JUCE_WINDOWS
 
 extern "C"
@@ -127,6 +129,7 @@ namespace
                 return false;
 
             const size_t start = channels[0].size();
+            checkClipAllocation ((start + (size_t) count) * channels.size() * sizeof (float));
             std::vector<uint8_t*> planes (channels.size());
 
             for (size_t channel = 0; channel < channels.size(); ++channel)
@@ -341,33 +344,44 @@ juce::AudioFormatReader* AsfAudioFormat::createReaderFor (juce::InputStream* sou
     if (sourceStream == nullptr)
         return refuse();
 
-    // Data already in memory is decoded in place; any other stream is read in first.
-    juce::MemoryBlock copy;
-    const void* data = nullptr;
-    size_t size = 0;
-
-    if (auto* memory = dynamic_cast<juce::MemoryInputStream*> (sourceStream))
+    // A decode whose memory cannot be had refuses the stream like any other failure, so that a
+    // caller that keeps its stream on failure still owns it.
+    try
     {
-        const auto start = (size_t) memory->getPosition();
-        data = static_cast<const char*> (memory->getData()) + start;
-        size = memory->getDataSize() - start;
+        // Data already in memory is decoded in place; any other stream is read in first.
+        juce::MemoryBlock copy;
+        const void* data = nullptr;
+        size_t size = 0;
+
+        if (auto* memory = dynamic_cast<juce::MemoryInputStream*> (sourceStream))
+        {
+            const auto start = (size_t) memory->getPosition();
+            data = static_cast<const char*> (memory->getData()) + start;
+            size = memory->getDataSize() - start;
+        }
+        else
+        {
+            sourceStream->readIntoMemoryBlock (copy);
+            data = copy.getData();
+            size = copy.getSize();
+        }
+
+        if (size < sizeof (asfHeaderGuid) || std::memcmp (data, asfHeaderGuid, sizeof (asfHeaderGuid)) != 0)
+            return refuse();
+
+        auto decoded = decodeAsf (data, size);
+
+        if (decoded == nullptr)
+            return refuse();
+
+        auto reader = std::make_unique<AsfAudioReader> (owned.get(), getFormatName(), std::move (*decoded));
+        owned.release();   // the reader owns it now
+        return reader.release();
     }
-    else
+    catch (...)
     {
-        sourceStream->readIntoMemoryBlock (copy);
-        data = copy.getData();
-        size = copy.getSize();
+        return refuse();
     }
-
-    if (size < sizeof (asfHeaderGuid) || std::memcmp (data, asfHeaderGuid, sizeof (asfHeaderGuid)) != 0)
-        return refuse();
-
-    auto decoded = decodeAsf (data, size);
-
-    if (decoded == nullptr)
-        return refuse();
-
-    return new AsfAudioReader (owned.release(), getFormatName(), std::move (*decoded));
 }
 
 juce::AudioFormatWriter* AsfAudioFormat::createWriterFor (juce::OutputStream*, double, unsigned int, int,

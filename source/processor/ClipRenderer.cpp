@@ -1,5 +1,6 @@
 #include "TessunAudioProcessor.h"
 
+#include "ClipAllocation.h"
 #include "ClipStretcher.h"
 
 #include <cmath>
@@ -33,18 +34,27 @@ TessunAudioProcessor::renderClip (const std::shared_ptr<PreviewClip>& source, do
     if (newLength > std::numeric_limits<int>::max() || newLength * channels * (long long) sizeof (float) > maxSampleBytes)
         return source;
 
-    auto clip = std::make_shared<PreviewClip>();
-    clip->sampleRate = source->sampleRate;
-    clip->bpm = source->bpm;
-    clip->isLoop = source->isLoop;
-    clip->isOneShot = source->isOneShot;
-    clip->audio.setSize (source->audio.getNumChannels(), (int) newLength);
+    // A rendering that cannot have its memory, here or in the engine, leaves what plays as it
+    // is: the render thread and the preview jobs must not end the host with an exception.
+    try
+    {
+        auto clip = std::make_shared<PreviewClip>();
+        clip->sampleRate = source->sampleRate;
+        clip->bpm = source->bpm;
+        clip->isLoop = source->isLoop;
+        clip->isOneShot = source->isOneShot;
+        allocateClipAudio (clip->audio, source->audio.getNumChannels(), (int) newLength);
 
-    // A clip too short for the engine plays as it is, unstretched and unshifted.
-    if (! stretchAudio (source->audio, source->sampleRate, ratio, std::pow (2.0, semitones / 12.0), clip->audio, cancelled))
-        return cancelled != nullptr && cancelled() ? nullptr : source;
+        // A clip too short for the engine plays as it is, unstretched and unshifted.
+        if (! stretchAudio (source->audio, source->sampleRate, ratio, std::pow (2.0, semitones / 12.0), clip->audio, cancelled))
+            return cancelled != nullptr && cancelled() ? nullptr : source;
 
-    return clip;
+        return clip;
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
 } // namespace talvoren

@@ -1,5 +1,7 @@
 #include "Mp3Decoding.h"
 
+#include "ClipAllocation.h"
+
 #include <mpg123.h>
 
 #include <algorithm>
@@ -116,7 +118,7 @@ bool looksLikeMp3 (const juce::MemoryBlock& data)
     return false;
 }
 
-std::optional<DecodedAudio> decodeMp3 (const juce::MemoryBlock& data)
+std::optional<DecodedAudio> decodeMp3 (const juce::MemoryBlock& data, double maxSeconds)
 {
     if (data.getSize() < 4 || ! looksLikeMp3 (data))
         return std::nullopt;
@@ -140,11 +142,11 @@ std::optional<DecodedAudio> decodeMp3 (const juce::MemoryBlock& data)
 
     const auto frames = (int64_t) mpg123_length (decoder.get());
 
-    if (frames <= 0 || frames > maxSampleBytes / (channels * 4))
+    if (frames <= 0 || frames > maxSampleBytes / (channels * 4) || (double) frames > maxSeconds * (double) rate)
         return std::nullopt;
 
     DecodedAudio decoded;
-    decoded.audio.setSize (channels, (int) frames);
+    allocateClipAudio (decoded.audio, channels, (int) frames);
 
     std::array<float, scratchFloats> scratch {};
     int64_t framesRead = 0;

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <limits>
 #include <optional>
 
 namespace talvoren
@@ -20,8 +21,10 @@ struct DecodedAudio
 bool looksLikeMp3 (const juce::MemoryBlock& data);
 
 /** Decodes a whole MP3 file held in memory, or gives nothing: for data that does not look like
-    MP3 or does not decode, for more than two channels, no samples, or more than 128 MiB of
-    float samples. Keeps no state between calls. */
-std::optional<DecodedAudio> decodeMp3 (const juce::MemoryBlock& data);
+    MP3 or does not decode, for more than two channels, no samples, more than 128 MiB of float
+    samples, or more than maxSeconds (told from a scan of the frames, before any is decoded).
+    Keeps no state between calls. Throws std::bad_alloc when the samples' memory cannot be had. */
+std::optional<DecodedAudio> decodeMp3 (const juce::MemoryBlock& data,
+                                       double maxSeconds = std::numeric_limits<double>::infinity());
 
 } // namespace talvoren

@@ -1,5 +1,6 @@
 #include "TessunAudioProcessor.h"
 
+#include "ClipAllocation.h"
 #include "Mp3Decoding.h"
 #include "PreviewFormats.h"
 
@@ -15,8 +16,9 @@ namespace
     // Decoded samples are kept as floats and bounded to 128 MiB.
     constexpr juce::int64 maxSampleBytes = 134217728;
 
-    /** Reads the file with the first of the registered formats that accepts it. */
-    bool decodeWithFormats (const juce::MemoryBlock& fileData, PreviewClip& clip)
+    /** Reads the file with the first of the registered formats that accepts it, unless its
+        header says it is longer than maxSeconds. */
+    bool decodeWithFormats (const juce::MemoryBlock& fileData, PreviewClip& clip, double maxSeconds)
     {
         juce::AudioFormatManager formats;
         registerPreviewFormats (formats);
@@ -41,11 +43,12 @@ namespace
         const auto length = reader->lengthInSamples;
         const auto channels = (int) reader->numChannels;
 
-        if (length <= 0 || (channels != 1 && channels != 2) || length > maxSampleBytes / (channels * 4))
+        if (length <= 0 || (channels != 1 && channels != 2) || length > maxSampleBytes / (channels * 4)
+            || (double) length > maxSeconds * reader->sampleRate)
             return false;
 
         clip.sampleRate = reader->sampleRate;
-        clip.audio.setSize (juce::jmax (1, channels), (int) length);
+        allocateClipAudio (clip.audio, juce::jmax (1, channels), (int) length);
         return reader->read (&clip.audio, 0, (int) length, 0, true, true);
     }
 }
@@ -54,22 +57,34 @@ TessunAudioProcessor::PreparedPreview TessunAudioProcessor::preparePreview (cons
                                                                             double bpm, bool isLoop,
                                                                             bool isOneShot, double syncBpm,
                                                                             int semitones,
-                                                                            const RenderCancelled& cancelled)
+                                                                            const RenderCancelled& cancelled,
+                                                                            double maxSeconds)
 {
-    auto source = std::make_shared<PreviewClip>();
+    std::shared_ptr<PreviewClip> source;
 
-    // MP3 data is decoded as MP3 only; a file that fails there is not tried as anything else.
-    if (looksLikeMp3 (fileData))
+    // A decode that cannot have its memory, or that a decoder fails on in any other way, is a
+    // preview that could not be prepared: nothing may leave the preview job's thread.
+    try
     {
-        auto decoded = decodeMp3 (fileData);
+        source = std::make_shared<PreviewClip>();
 
-        if (! decoded.has_value())
+        // MP3 data is decoded as MP3 only; a file that fails there is not tried as anything else.
+        if (looksLikeMp3 (fileData))
+        {
+            auto decoded = decodeMp3 (fileData, maxSeconds);
+
+            if (! decoded.has_value())
+                return {};
+
+            source->audio = std::move (decoded->audio);
+            source->sampleRate = decoded->sampleRate;
+        }
+        else if (! decodeWithFormats (fileData, *source, maxSeconds))
+        {
             return {};
-
-        source->audio = std::move (decoded->audio);
-        source->sampleRate = decoded->sampleRate;
+        }
     }
-    else if (! decodeWithFormats (fileData, *source))
+    catch (...)
     {
         return {};
     }
@@ -190,7 +205,19 @@ void TessunAudioProcessor::renderOnRenderThread (std::shared_ptr<PreviewClip> so
     auto clip = renderClip (source, targetBpm, semitones, cancelled);
 
     if (clip == nullptr)
+    {
+        // Given up, or its memory could not be had: what plays goes on, and a later request for
+        // the same tempo and pitch is measured from it again, so that it may try once more.
+        const juce::ScopedLock lock (renderLock);
+
+        if (! isStale())
+        {
+            wantedBpm = renderedBpm;
+            wantedPitch = renderedPitch;
+        }
+
         return;
+    }
 
     if (auto* hook = renderCommitHook.load())
         hook();

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 
 #include "ClipStretcher.h"
@@ -84,9 +85,14 @@ public:
 
     // Preview preparation and rendering. preparePreview and renderClip run on any thread and
     // touch no processor state; they give up, with an empty result, once `cancelled` says so.
+    // They never throw: a clip whose memory cannot be had, or that the decoders or the stretch
+    // engine fail on in any other way, is an empty result too. A preview longer than maxSeconds
+    // is not prepared, and told from its header, before it is decoded.
+    static constexpr double anyLength = std::numeric_limits<double>::infinity();
     static PreparedPreview preparePreview (const juce::MemoryBlock& fileData, double bpm, bool isLoop,
                                            bool isOneShot, double syncBpm, int semitones = 0,
-                                           const RenderCancelled& cancelled = {});
+                                           const RenderCancelled& cancelled = {},
+                                           double maxSeconds = anyLength);
     static std::shared_ptr<PreviewClip> renderClip (const std::shared_ptr<PreviewClip>& source,
                                                     double targetBpm, int semitones,
                                                     const RenderCancelled& cancelled = {});

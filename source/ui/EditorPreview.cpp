@@ -2,7 +2,8 @@
 // pitch of the click, handed to the processor on the message thread and then started, paused and
 // sought there. Only the latest request ever reaches the processor: every job compares the
 // preview request counter. The job then prepares the next two rows the same way, into a small
-// cache, so that a click or an arrow key on one of them starts at once.
+// cache, so that a click or an arrow key on one of them starts at once; a row whose preview is
+// longer than a normal one is left for its own click.
 
 #include "TessunAudioProcessorEditor.h"
 
@@ -89,7 +90,7 @@ void TessunAudioProcessorEditor::togglePreview (ResultRow* row, double startFrac
         request.nextRows.push_back (keyOf ((*next)->sound));
 
     // A row prepared ahead starts now; its job only prepares the rows after it.
-    if (auto prepared = preparedPreviews->find (request.preview); prepared.source != nullptr)
+    if (auto prepared = preparedPreviews->take (request.preview); prepared.source != nullptr)
     {
         request.alreadyPrepared = true;
         startFetchedPreview (request.id, startFraction, std::move (prepared));
@@ -106,7 +107,7 @@ void TessunAudioProcessorEditor::fetchPreviewJob (const PreviewRequest& request,
 {
     const auto isCancelled = [&request] { return ! request.isCurrent(); };
 
-    const auto prepare = [&] (const PreviewKey& key) -> TessunAudioProcessor::PreparedPreview
+    const auto prepare = [&] (const PreviewKey& key, double maxSeconds) -> TessunAudioProcessor::PreparedPreview
     {
         const auto data = fetchAudio (key.url, isCancelled);
 
@@ -114,12 +115,13 @@ void TessunAudioProcessorEditor::fetchPreviewJob (const PreviewRequest& request,
             return {};
 
         return TessunAudioProcessor::preparePreview (*data, key.bpm, key.isLoop, key.isOneShot,
-                                                     key.syncBpm, key.semitones, isCancelled);
+                                                     key.syncBpm, key.semitones, isCancelled, maxSeconds);
     };
 
     if (! request.alreadyPrepared)
     {
-        FetchedPreview fetched { request.id, request.startFraction, prepare (request.preview) };
+        FetchedPreview fetched { request.id, request.startFraction,
+                                 prepare (request.preview, TessunAudioProcessor::anyLength) };
 
         if (! request.isCurrent())
             return;
@@ -131,14 +133,16 @@ void TessunAudioProcessorEditor::fetchPreviewJob (const PreviewRequest& request,
     }
 
     // The next rows come after the clicked one, and a newer click gives them up at once; their
-    // files also warm the process-wide cache.
+    // files also warm the process-wide cache. A long preview is told by its header, before it
+    // is decoded.
     for (const auto& next : request.nextRows)
     {
         if (! request.isCurrent())
             break;
 
         if (! request.cache->contains (next))
-            request.cache->store (next, prepare (next), request.cacheGeneration);
+            request.cache->store (next, prepare (next, PreparedPreviewCache::longestPreparedAheadSeconds),
+                                  request.cacheGeneration);
     }
 }
 

@@ -1,9 +1,18 @@
 #include "PreparedPreviewCache.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace talvoren
 {
+
+namespace
+{
+    size_t audioBytes (const TessunAudioProcessor::PreviewClip& clip)
+    {
+        return (size_t) clip.audio.getNumChannels() * (size_t) clip.audio.getNumSamples() * sizeof (float);
+    }
+}
 
 bool PreviewKey::matches (const PreviewKey& other) const
 {
@@ -12,15 +21,35 @@ bool PreviewKey::matches (const PreviewKey& other) const
         && std::abs (syncBpm - other.syncBpm) < TessunAudioProcessor::renderTempoStep;
 }
 
+size_t PreparedPreviewCache::bytesOf (const TessunAudioProcessor::PreparedPreview& prepared)
+{
+    size_t bytes = 0;
+
+    if (prepared.source != nullptr)
+        bytes += audioBytes (*prepared.source);
+
+    if (prepared.playback != nullptr && prepared.playback != prepared.source)
+        bytes += audioBytes (*prepared.playback);
+
+    return bytes;
+}
+
 juce::int64 PreparedPreviewCache::generation() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
     return clearings;
 }
 
-bool PreparedPreviewCache::contains (const PreviewKey& key) const
+bool PreparedPreviewCache::contains (const PreviewKey& key)
 {
-    return find (key).source != nullptr;
+    const std::lock_guard<std::mutex> lock (mutex);
+    const auto found = std::find_if (entries.begin(), entries.end(), [&key] (const Entry& e) { return e.key.matches (key); });
+
+    if (found == entries.end())
+        return false;
+
+    std::rotate (found, found + 1, entries.end());
+    return true;
 }
 
 TessunAudioProcessor::PreparedPreview PreparedPreviewCache::find (const PreviewKey& key) const
@@ -34,23 +63,52 @@ TessunAudioProcessor::PreparedPreview PreparedPreviewCache::find (const PreviewK
     return {};
 }
 
+TessunAudioProcessor::PreparedPreview PreparedPreviewCache::take (const PreviewKey& key)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    const auto found = std::find_if (entries.begin(), entries.end(), [&key] (const Entry& e) { return e.key.matches (key); });
+
+    if (found == entries.end())
+        return {};
+
+    auto prepared = std::move (found->prepared);
+    heldBytes -= found->bytes;
+    entries.erase (found);
+    return prepared;
+}
+
 void PreparedPreviewCache::store (const PreviewKey& key, TessunAudioProcessor::PreparedPreview prepared,
                                   juce::int64 generationAtStart)
 {
     if (prepared.source == nullptr || prepared.playback == nullptr)
         return;
 
-    const std::lock_guard<std::mutex> lock (mutex);
+    const auto bytes = bytesOf (prepared);
+    std::vector<Entry> dropped;
 
-    if (generationAtStart != clearings)
-        return;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
 
-    entries.erase (std::remove_if (entries.begin(), entries.end(), [&key] (const Entry& e) { return e.key.matches (key); }),
-                   entries.end());
-    entries.push_back ({ key, std::move (prepared) });
+        if (generationAtStart != clearings || bytes > maxBytes)
+            return;
 
-    if (entries.size() > capacity)
-        entries.erase (entries.begin(), entries.begin() + (std::ptrdiff_t) (entries.size() - capacity));
+        const auto drop = [&] (std::vector<Entry>::iterator entry)
+        {
+            heldBytes -= entry->bytes;
+            dropped.push_back (std::move (*entry));
+            return entries.erase (entry);
+        };
+
+        for (auto entry = entries.begin(); entry != entries.end();)
+            entry = entry->key.matches (key) ? drop (entry) : entry + 1;
+
+        while (! entries.empty() && (entries.size() >= capacity || heldBytes + bytes > maxBytes))
+            drop (entries.begin());
+
+        entries.push_back ({ key, std::move (prepared), bytes });
+        heldBytes += bytes;
+    }
+    // The clips dropped are freed here, outside the lock.
 }
 
 void PreparedPreviewCache::clear()
@@ -59,9 +117,16 @@ void PreparedPreviewCache::clear()
     {
         const std::lock_guard<std::mutex> lock (mutex);
         ++clearings;
+        heldBytes = 0;
         dropped.swap (entries);
     }
     // The clips are freed here, outside the lock.
+}
+
+size_t PreparedPreviewCache::bytes() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return heldBytes;
 }
 
 } // namespace talvoren

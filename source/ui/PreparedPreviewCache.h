@@ -24,31 +24,54 @@ struct PreviewKey
 };
 
 /** Previews prepared ahead for the rows after the one that plays, so that a click or an arrow
-    key on one of them starts without a render. Holds at most three, the newest kept; any
-    thread. A tempo or pitch change clears it, and a preparation that began before the clearing
-    is not stored. */
+    key on one of them starts without a render. Holds at most three, and at most maxBytes of
+    audio between them: the least recently used go first, and one bigger than the whole bound is
+    not kept. The preview that plays is the processor's: a click takes its entry out, so it
+    neither counts against the bound nor is ever dropped by it. Any thread. A tempo or pitch
+    change clears it, and a preparation that began before the clearing is not stored. */
 class PreparedPreviewCache
 {
 public:
     static constexpr size_t capacity = 3;
 
+    /** A preview of normal length is a few MiB (a 30 s stereo clip at 44.1 kHz is 10 MiB, twice
+        that with its rendering), so this keeps the next two rows of an ordinary page. */
+    static constexpr size_t maxBytes = 48 * 1024 * 1024;
+
+    /** Only previews up to this decoded length are prepared ahead; a longer one only when it is
+        clicked, so that a page of long previews costs no decoding before anyone asks for it. */
+    static constexpr double longestPreparedAheadSeconds = 120.0;
+
+    /** The audio an entry holds: its source, and its rendering when that is another clip. */
+    static size_t bytesOf (const TessunAudioProcessor::PreparedPreview& prepared);
+
     /** Counts the clearings; a preparation takes it when it begins and hands it to store(). */
     juce::int64 generation() const;
 
-    bool contains (const PreviewKey& key) const;
+    /** True when this preview is prepared; asking counts as a use, which keeps it longest. */
+    bool contains (const PreviewKey& key);
     TessunAudioProcessor::PreparedPreview find (const PreviewKey& key) const;
+
+    /** find(), with the entry handed over: it leaves the cache. */
+    TessunAudioProcessor::PreparedPreview take (const PreviewKey& key);
+
     void store (const PreviewKey& key, TessunAudioProcessor::PreparedPreview prepared, juce::int64 generationAtStart);
     void clear();
+
+    /** What the entries hold between them, by bytesOf(). */
+    size_t bytes() const;
 
 private:
     struct Entry
     {
         PreviewKey key;
         TessunAudioProcessor::PreparedPreview prepared;
+        size_t bytes = 0;
     };
 
     mutable std::mutex mutex;
-    std::vector<Entry> entries;   // oldest first
+    std::vector<Entry> entries;   // least recently used first
+    size_t heldBytes = 0;
     juce::int64 clearings = 0;
 };
 

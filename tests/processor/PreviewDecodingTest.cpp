@@ -75,6 +75,44 @@ TEST (PreviewDecoding, PreparedClipCarriesTheSoundsTempoAndKind)
     EXPECT_EQ (prepared.renderedBpm, 0.0);
 }
 
+// A limit on the length tells a long preview from its header, for the formats JUCE reads and for
+// MP3 alike; without one (a click) any length the memory bound allows is prepared.
+TEST (PreviewDecoding, APreviewLongerThanTheGivenLengthIsNotPrepared)
+{
+    constexpr int rate = 8000;
+    constexpr double limit = 120.0;
+    const auto silenceOf = [] (double seconds)
+    {
+        juce::AudioBuffer<float> silence (1, (int) (seconds * rate));
+        silence.clear();
+        return silence;
+    };
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock file;
+        bool prepared;
+    } cases[] = {
+        { "FLAC of the limit's length", withJuce (juce::FlacAudioFormat(), silenceOf (limit), rate), true },
+        { "FLAC a second longer", withJuce (juce::FlacAudioFormat(), silenceOf (limit + 1.0), rate), false },
+        { "WAV a second longer", withJuce (juce::WavAudioFormat(), silenceOf (limit + 1.0), rate), false },
+        { "MP3 a second shorter", fixtures::encodeMp3 (silenceOf (limit - 1.0), rate, 32), true },
+        { "MP3 a second longer", fixtures::encodeMp3 (silenceOf (limit + 1.0), rate, 32), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_GT (c.file.getSize(), 0u);
+        const auto limited = Processor::preparePreview (c.file, 0.0, false, true, 0.0, 0, {}, limit);
+        EXPECT_EQ (limited.source != nullptr, c.prepared);
+        EXPECT_EQ (limited.playback != nullptr, c.prepared);
+
+        EXPECT_NE (Processor::preparePreview (c.file, 0.0, false, true, 0.0).source, nullptr);
+    }
+}
+
 TEST (PreviewDecoding, UnusableDataGivesTheEmptyPreview)
 {
     const auto wav = withJuce (juce::WavAudioFormat(), fixtures::sine (1, 4410, 440.0, 44100), 44100);

@@ -7,6 +7,7 @@
 #include "NativeWindowSupport.h"
 #include "PopUpTestSupport.h"
 
+#include "catalogue/FixedAnswerServer.h"
 #include "catalogue/MediaCache.h"
 #include "catalogue/MediaCacheDetail.h"
 #include "processor/support/AudioFixtures.h"
@@ -794,6 +795,7 @@ TEST_F (PreviewControlsTest, TheNextTwoRowsArePreparedAheadAndTheArrowKeyStartsO
     ASSERT_TRUE (pressKey (row (20), juce::KeyPress::downKey));
     EXPECT_EQ (window.playingRow(), &row (21));
     EXPECT_TRUE (processor->isPreviewPlaying());
+    EXPECT_FALSE (cache->contains (keyOf (row (21), tempo, 0))) << "what plays is held outside the cache's bound";
     ASSERT_NE (decodedPreviewOf (row (21).sound), nullptr);
     EXPECT_TRUE (sameAudio (*Render::source (*processor), *decodedPreviewOf (row (21).sound)));
     expectCarries (play (2), *Render::playback (*processor), 0.0);
@@ -807,6 +809,82 @@ TEST_F (PreviewControlsTest, TheNextTwoRowsArePreparedAheadAndTheArrowKeyStartsO
     EXPECT_FALSE (cache->contains (keyOf (row (22), tempo, 0)));
     EXPECT_FALSE (cache->contains (keyOf (row (23), tempo, 0)));
     ASSERT_TRUE (pumpUntil ([&] { return Render::isIdle (*processor); }, 60000));
+}
+
+// A page may hold a preview of an hour: its file is small, but decoded it is up to 128 MiB, and
+// so is its rendering. Only a click on it decodes it.
+TEST_F (PreviewControlsTest, APreviewLongerThanANormalOneIsPreparedOnlyWhenClicked)
+{
+    auto window = open();
+    constexpr int longRate = 8000;
+    const auto longLength = (int) (PreparedPreviewCache::longestPreparedAheadSeconds + 1.0) * longRate;
+    juce::AudioBuffer<float> silence (1, longLength);
+    silence.clear();
+    testsupport::FixedAnswerServer longPreviews (200, fixtures::writeWith (*std::make_unique<juce::FlacAudioFormat>(),
+                                                                             silence, longRate));
+    ASSERT_TRUE (longPreviews.isListening());
+
+    // The second of four rows plays the long preview, as a one-shot, which nothing renders.
+    std::vector<Sound> page;
+
+    for (size_t i = 0; i < 4; ++i)
+        page.push_back (row (i).sound);
+
+    page[1].previewUrl = longPreviews.url ("/long.flac");
+    page[1].isLoop = false;
+    page[1].bpm = 0.0;
+    window.setResults (page);
+    const auto cache = window.preparedPreviews();
+    const double tempo = processor->getHostTransport().bpm;
+
+    press (row (0).previewButton);
+    settle();
+    ASSERT_TRUE (processor->isPreviewPlaying());
+    EXPECT_FALSE (cache->contains (keyOf (row (1), tempo, 0))) << "too long to prepare ahead";
+    EXPECT_TRUE (cache->contains (keyOf (row (2), tempo, 0))) << "the next row of normal length is";
+    EXPECT_EQ (longPreviews.requests(), 1) << "its file is fetched ahead all the same";
+
+    press (row (1).previewButton);
+    settle();
+    EXPECT_EQ (window.playingRow(), &row (1));
+    EXPECT_TRUE (processor->isPreviewPlaying());
+    ASSERT_NE (Render::source (*processor), nullptr);
+    EXPECT_EQ (Render::source (*processor)->audio.getNumSamples(), longLength);
+    EXPECT_EQ (longPreviews.requests(), 1);
+}
+
+// Without overcommit (Windows), in a host that holds large sample libraries, a decoded preview
+// of up to 128 MiB may not fit; the test limit fails those allocations as the memory would.
+TEST_F (PreviewControlsTest, APreviewWhoseMemoryCannotBeHadFailsAsAnUndecodableOneAndTheWindowGoesOn)
+{
+    auto window = open();
+    const auto cache = window.preparedPreviews();
+    const double tempo = processor->getHostTransport().bpm;
+    auto& clicked = row (3);
+
+    {
+        const render_test::ScopedClipAllocationLimit limit (1024);
+        window.statusLabel().setText ("something else", juce::dontSendNotification);
+        press (clicked.previewButton);
+        settle();
+
+        EXPECT_EQ (window.statusLabel().getText(), failedText);
+        EXPECT_EQ (window.playingRow(), &clicked);
+        EXPECT_FALSE (clicked.isPlaying);
+        EXPECT_EQ (Render::playback (*processor), nullptr);
+        EXPECT_FALSE (processor->isPreviewPlaying());
+        EXPECT_FALSE (cache->contains (keyOf (row (4), tempo, 0)));
+        EXPECT_FALSE (cache->contains (keyOf (row (5), tempo, 0)));
+        expectSilent (play (2));
+    }
+
+    // With the memory there again the next click plays, from the files already fetched.
+    press (row (4).previewButton);
+    settle();
+    EXPECT_TRUE (processor->isPreviewPlaying());
+    EXPECT_TRUE (row (4).isPlaying);
+    EXPECT_NE (Render::playback (*processor), nullptr);
+    EXPECT_EQ (requestCount (previewPath (row (4))), 1);
 }
 
 TEST_F (PreviewControlsTest, TurningTempoSyncOffWhileALoopPlaysKeepsItsPlaceAtItsOwnTempo)

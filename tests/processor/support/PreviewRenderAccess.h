@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioFixtures.h"
+#include "processor/ClipAllocation.h"
 #include "processor/TessunAudioProcessor.h"
 
 #include <chrono>
@@ -82,6 +83,16 @@ private:
 
 namespace render_test
 {
+
+/** While it lives, a clip buffer of more than `bytes` fails to allocate as it would where the
+    memory has run out. */
+struct ScopedClipAllocationLimit
+{
+    explicit ScopedClipAllocationLimit (size_t bytes) { clipAllocationLimitForTesting = bytes; }
+    ~ScopedClipAllocationLimit() { clipAllocationLimitForTesting = std::numeric_limits<size_t>::max(); }
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedClipAllocationLimit)
+};
 
 using Clip = TessunAudioProcessor::PreviewClip;
 
