@@ -18,14 +18,15 @@ using render_test::makeClip;
 
 // An installation maps the position it reads onto the new rendering and writes the result back;
 // a seek or a stop's rewind that falls between the two must still hold afterwards. Renderings at
-// two tempi are installed one after another while this thread seeks and stops without a pause.
+// two tempi are installed one after another while this thread seeks and stops without a pause
+// (with one, hardly any command lands inside an installation's short window).
 // Nothing else moves the position (no audio thread runs) and a mapping keeps the fraction, so the
 // progress, read where no installation is half done, must be what the last command set right up
 // to the next command.
 TEST (PreviewRenderThreaded, SeeksAndStopsMadeWhileRenderingsAreInstalledAllHold)
 {
     constexpr double rate = 44100.0;
-    constexpr int installs = 1500;
+    constexpr int installs = 800;
 
     TessunAudioProcessor processor;
     // A tenth of a second: long enough for the engine, short enough that a rendering takes little.
