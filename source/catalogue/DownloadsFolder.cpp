@@ -184,6 +184,19 @@ juce::String packFileName (juce::int64 packId, const juce::String& serviceFileNa
     return savedFileName ("pack-" + juce::String (packId) + "-", serviceFileName, false);
 }
 
+bool isSavedFileName (const juce::String& name)
+{
+    const auto rest = name.startsWith ("pack-") ? name.substring (5) : name;
+    const auto digits = rest.startsWithChar ('-') ? rest.substring (1) : rest;   // juce::String of a negative int64
+    const auto dash = digits.indexOfChar ('-');
+
+    if (dash < 1 || dash > 19)
+        return false;
+
+    const auto id = digits.substring (0, dash);
+    return id.containsOnly ("0123456789") && (id == "0" || id[0] != '0');
+}
+
 juce::File findDownloadedSample (juce::int64 sampleId)
 {
     return firstNonEmptyMatch (juce::String (sampleId) + "-*", audioExtensions);

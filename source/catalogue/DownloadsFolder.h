@@ -29,6 +29,10 @@ juce::String sampleFileName (juce::int64 sampleId, const juce::String& serviceFi
     service's file name made legal as for a sample, but given no extension. */
 juce::String packFileName (juce::int64 packId, const juce::String& serviceFileName);
 
+/** True when the name begins as sampleFileName or packFileName makes it: an identifier and "-",
+    or "pack-", an identifier and "-". */
+bool isSavedFileName (const juce::String& name);
+
 /** The first non-empty audio file of this sample in the downloads folder, or an empty File. */
 juce::File findDownloadedSample (juce::int64 sampleId);
 

@@ -1,4 +1,5 @@
 #include "FileSaving.h"
+#include "DownloadsFolder.h"
 #include "RequestStreams.h"
 
 #include <memory>
@@ -28,6 +29,56 @@ juce::File partialFileFor (const juce::File& target)
 // A download writes its temporary file at least once per chunk, so one left alone this long was
 // left by a process that ended mid-download.
 const juce::RelativeTime stalePartialFileAge = juce::RelativeTime::hours (1);
+
+// What toHexString makes of an int: one to eight lowercase digits, no leading zero.
+bool isHexOfAnInt (const juce::String& text)
+{
+    return text.length() >= 1 && text.length() <= 8 && text.containsOnly ("0123456789abcdef")
+        && (text == "0" || text[0] != '0');
+}
+
+// The number getNonexistentSibling adds to a name that is taken: 2, 3 and on.
+bool isSiblingNumber (const juce::String& text)
+{
+    return text.length() >= 1 && text.length() <= 9 && text.containsOnly ("0123456789")
+        && text[0] != '0' && text != "1";
+}
+
+// The hexadecimal, with the number getNonexistentSibling may have added after it ("_" first when
+// the hexadecimal ends in a digit).
+bool isUniquePart (const juce::String& text)
+{
+    if (isHexOfAnInt (text))
+        return true;
+
+    for (int split = 1; split <= juce::jmin (8, text.length() - 1); ++split)
+    {
+        const auto hex = text.substring (0, split);
+        const auto number = text.substring (split);
+
+        if (! isHexOfAnInt (hex))
+            return false;
+
+        const auto afterDigit = juce::CharacterFunctions::isDigit (hex.getLastCharacter());
+
+        if (afterDigit ? number.startsWithChar ('_') && isSiblingNumber (number.substring (1))
+                       : isSiblingNumber (number))
+            return true;
+    }
+
+    return false;
+}
+
+// A name that partialFileFor makes for a saved sample or pack, and nothing else.
+bool isPartialFileName (const juce::String& name)
+{
+    if (! name.startsWithChar ('.') || ! name.endsWith (".part"))
+        return false;
+
+    const auto body = name.substring (1, name.length() - 5);
+    const auto dash = body.lastIndexOfChar ('-');
+    return dash > 0 && isSavedFileName (body.substring (0, dash)) && isUniquePart (body.substring (dash + 1));
+}
 
 } // namespace
 
@@ -168,7 +219,7 @@ void removeStalePartialFiles (const juce::File& folder)
     const auto staleBefore = juce::Time::getCurrentTime() - stalePartialFileAge;
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".*-*.part"))
-        if (file.getLastModificationTime() < staleBefore)
+        if (isPartialFileName (file.getFileName()) && file.getLastModificationTime() < staleBefore)
             file.deleteFile();
 }
 

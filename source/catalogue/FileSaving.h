@@ -43,8 +43,10 @@ bool saveThroughTemporaryFile (const juce::URL& fileUrl,
                                int& status);
 
 /** Deletes the temporary files of downloads in the folder that no download has written to for
-    an hour: what a process that ended mid-download left. It touches the disk, so it runs off the
-    message thread. */
+    an hour: what a process that ended mid-download left. Only names that saveThroughTemporaryFile
+    makes for a saved sample or pack count ("." and the saved name, "-", the hexadecimal of a random
+    int, the number JUCE may add to make it unique, ".part"); any other file stays. It touches the
+    disk, so it runs off the message thread. */
 void removeStalePartialFiles (const juce::File& folder);
 
 } // namespace talvoren

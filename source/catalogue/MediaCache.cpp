@@ -7,6 +7,7 @@
 #include "RequestStreams.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <new>
 
@@ -80,6 +81,12 @@ AudioCache& audio()
     return cache;
 }
 
+std::atomic<int>& artworkFetchDeadline()
+{
+    static std::atomic<int> milliseconds { artworkFetchDeadlineMs };
+    return milliseconds;
+}
+
 std::atomic<int>& activeAudioDownloadCounter()
 {
     static std::atomic<int> activeAudioDownloads { 0 };
@@ -92,14 +99,14 @@ struct AudioDownloadSlot
     ~AudioDownloadSlot() { releaseAudioDownloadSlot(); }
 };
 
-std::unique_ptr<juce::InputStream> openMedia (const juce::URL& url, int timeoutMs, const char* accept, int& status)
+juce::URL::InputStreamOptions mediaOptions (int timeoutMs, const char* accept, int& status)
 {
     status = 0;
-    return openRequestStream (url, juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                       .withConnectionTimeoutMs (timeoutMs)
-                                       .withNumRedirectsToFollow (mediaRedirectsToFollow)
-                                       .withStatusCode (&status)
-                                       .withExtraHeaders (accept));
+    return juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+               .withConnectionTimeoutMs (timeoutMs)
+               .withNumRedirectsToFollow (mediaRedirectsToFollow)
+               .withStatusCode (&status)
+               .withExtraHeaders (accept);
 }
 
 bool isSuccess (int status)
@@ -394,6 +401,11 @@ void releaseAudioDownloadSlot()
     activeAudioDownloadCounter().fetch_sub (1);
 }
 
+void setArtworkFetchDeadlineForTesting (int milliseconds)
+{
+    artworkFetchDeadline() = milliseconds > 0 ? milliseconds : artworkFetchDeadlineMs;
+}
+
 void clearCachesForTesting()
 {
     {
@@ -430,16 +442,19 @@ juce::Image fetchImage (const juce::URL& url, int drawnSide)
         if (auto cached = findImage (key); cached.isValid())
             return cached;
 
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (artworkFetchDeadline().load());
         int status = 0;
-        auto stream = openMedia (url, imageConnectionTimeoutMs, "Accept: image/*\r\n", status);
+        auto stream = openRequestStream (url, mediaOptions (imageConnectionTimeoutMs, "Accept: image/*\r\n", status), deadline);
 
         if (stream == nullptr || ! isSuccess (status))
             return {};
 
         auto body = readImageBody (*stream);
+        // A read that the deadline cut short holds only the start of the body, if anything.
+        const auto cutOff = std::chrono::steady_clock::now() >= deadline;
         stream.reset();
 
-        if (! body.has_value())
+        if (! body.has_value() || cutOff)
             return {};
 
         try
@@ -482,7 +497,7 @@ std::shared_ptr<juce::MemoryBlock> fetchAudio (const juce::URL& url, const std::
             return nullptr;
 
         int status = 0;
-        auto stream = openMedia (url, audioConnectionTimeoutMs, "Accept: audio/*\r\n", status);
+        auto stream = openRequestStream (url, mediaOptions (audioConnectionTimeoutMs, "Accept: audio/*\r\n", status));
 
         if (stream == nullptr || ! isSuccess (status))
             return nullptr;

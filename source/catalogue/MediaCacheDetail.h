@@ -20,6 +20,16 @@ constexpr juce::int64 maxImageBodyBytes = 16 * 1024 * 1024;
 constexpr juce::int64 maxCachedAudioBytes = 64 * 1024 * 1024;
 constexpr int maxAudioDownloads = 3;
 
+/** How long one artwork fetch may take in all, from its start to the end of its body. The
+    connection's time-out only notices a server that falls almost silent; one that trickles a
+    cover would otherwise hold one of the few artwork jobs, and every cover queued behind it, for
+    as long as it likes. A fetch cut off at the deadline is a failed fetch. */
+constexpr int artworkFetchDeadlineMs = 20000;
+
+/** Tests only: the deadline of the artwork fetches that start from now on; 0 or less restores
+    artworkFetchDeadlineMs. */
+void setArtworkFetchDeadlineForTesting (int milliseconds);
+
 /** The cached image for the key, or a null image. */
 juce::Image findImage (const juce::String& key);
 

@@ -1,6 +1,12 @@
 #include "RequestStreams.h"
 
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -26,8 +32,92 @@ OpenStreams& openStreams()
     return *registry;
 }
 
-// Listed from its construction, before it connects, until its destruction begins; cancel() is
-// only ever called under the registry's lock, so never on a stream that is going.
+// One thread watches the deadlines of all the streams that have one and cancels each stream once
+// its deadline has passed. It runs only while such a stream exists: the destruction of the last
+// one ends and joins it, so that it never outlives the jobs whose streams it watches (a host may
+// unload the module once they have ended).
+class DeadlineWatch
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    void add (RegisteredStream& stream, Clock::time_point deadline)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+
+        // A thread that the last stream's destruction ends is joined before another starts.
+        joined.wait (lock, [this] { return ! joining; });
+        watched[&stream] = { deadline, false };
+
+        if (! thread.joinable())
+        {
+            try
+            {
+                thread = std::thread ([this] { run(); });
+            }
+            catch (const std::system_error&)
+            {
+                // Without a thread to watch it, the stream goes on as one without a deadline.
+                watched.erase (&stream);
+                return;
+            }
+        }
+
+        wake.notify_all();
+    }
+
+    /** Called by the stream's destruction, before it leaves the list of open streams. */
+    void remove (RegisteredStream& stream)
+    {
+        std::thread ending;
+
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+
+            if (watched.erase (&stream) == 0 || ! watched.empty())
+                return;
+
+            joining = true;
+            ending = std::move (thread);
+        }
+
+        wake.notify_all();
+        ending.join();
+
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            joining = false;
+        }
+
+        joined.notify_all();
+    }
+
+private:
+    struct Watched
+    {
+        Clock::time_point deadline;
+        bool cancelled;
+    };
+
+    void run();
+
+    std::mutex mutex;
+    std::condition_variable wake, joined;
+    std::map<RegisteredStream*, Watched> watched;
+    bool joining = false;
+    std::thread thread;
+};
+
+DeadlineWatch& deadlineWatch()
+{
+    // Never destroyed, like the list of open streams.
+    static auto* watch = new DeadlineWatch();
+    return *watch;
+}
+
+// Listed from its construction, before it connects, until its destructor takes it off the list;
+// cancel() is only ever called under the registry's lock on a listed stream, so never on one that
+// is going.
 class RegisteredStream : public juce::WebInputStream
 {
 public:
@@ -43,6 +133,10 @@ public:
 
     ~RegisteredStream() override
     {
+        // First, and not under the registry's lock: the watch takes that lock while holding its own.
+        if (hasDeadline)
+            deadlineWatch().remove (*this);
+
         auto& registry = openStreams();
         const juce::ScopedLock guard (registry.lock);
         registry.streams.erase (this);
@@ -66,15 +160,64 @@ public:
 
     bool hadFailedRead() const { return readFailed; }
 
+    void cancelAt (DeadlineWatch::Clock::time_point deadline)
+    {
+        hasDeadline = true;
+        deadlineWatch().add (*this, deadline);
+    }
+
+    void cancelUnderTheRegistryLock()
+    {
+        const juce::ScopedLock guard (openStreams().lock);
+        cancel();
+    }
+
 private:
+    bool hasDeadline = false;
     bool readFailed = false;
 };
-} // namespace
 
-std::unique_ptr<juce::InputStream> openRequestStream (const juce::URL& url, const juce::URL::InputStreamOptions& options)
+void DeadlineWatch::run()
+{
+    std::unique_lock<std::mutex> lock (mutex);
+
+    while (! watched.empty())
+    {
+        const auto now = Clock::now();
+        std::optional<Clock::time_point> next;
+
+        // A stream is listed here until its destruction, which waits for this lock to remove it.
+        for (auto& [stream, watch] : watched)
+        {
+            if (watch.cancelled)
+                continue;
+
+            if (watch.deadline <= now)
+            {
+                stream->cancelUnderTheRegistryLock();
+                watch.cancelled = true;
+            }
+            else if (! next.has_value() || watch.deadline < *next)
+            {
+                next = watch.deadline;
+            }
+        }
+
+        if (next.has_value())
+            wake.wait_until (lock, *next);
+        else
+            wake.wait (lock);
+    }
+}
+
+std::unique_ptr<juce::InputStream> openStream (const juce::URL& url, const juce::URL::InputStreamOptions& options,
+                                               std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     const auto usePost = options.getParameterHandling() == juce::URL::ParameterHandling::inPostData;
     auto stream = std::make_unique<RegisteredStream> (url, usePost);
+
+    if (deadline.has_value())
+        stream->cancelAt (*deadline);
 
     if (options.getExtraHeaders().isNotEmpty())
         stream->withExtraHeaders (options.getExtraHeaders());
@@ -99,6 +242,18 @@ std::unique_ptr<juce::InputStream> openRequestStream (const juce::URL& url, cons
         return nullptr;
 
     return stream;
+}
+} // namespace
+
+std::unique_ptr<juce::InputStream> openRequestStream (const juce::URL& url, const juce::URL::InputStreamOptions& options)
+{
+    return openStream (url, options, std::nullopt);
+}
+
+std::unique_ptr<juce::InputStream> openRequestStream (const juce::URL& url, const juce::URL::InputStreamOptions& options,
+                                                      std::chrono::steady_clock::time_point deadline)
+{
+    return openStream (url, options, deadline);
 }
 
 RefusedRequestsScope::RefusedRequestsScope()

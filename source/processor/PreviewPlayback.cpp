@@ -316,6 +316,9 @@ void TessunAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
 void TessunAudioProcessor::startPreview()
 {
+    // Under the render lock, like every command that sets the position: an installation reads
+    // the position and maps it onto its clip, and must not overwrite one set in between.
+    const juce::ScopedLock lock (renderLock);
     const auto clip = std::atomic_load (&playbackClip);
 
     if (clip == nullptr)
@@ -349,6 +352,8 @@ void TessunAudioProcessor::startPreview()
 
 void TessunAudioProcessor::seekPreview (double fraction)
 {
+    // The lock also keeps the clip whose length places the seek the one that plays (see startPreview).
+    const juce::ScopedLock lock (renderLock);
     const auto clip = std::atomic_load (&playbackClip);
 
     if (clip == nullptr)
@@ -362,6 +367,7 @@ void TessunAudioProcessor::seekPreview (double fraction)
 
 void TessunAudioProcessor::stopPreview()
 {
+    const juce::ScopedLock lock (renderLock);   // see startPreview
     const PlaybackCommandGate::Command command (playbackCommands);
     previewPlaying = false;
     previewActive = false;
@@ -419,6 +425,7 @@ void TessunAudioProcessor::setRepeatMode (int mode)
         return;
     }
 
+    const juce::ScopedLock lock (renderLock);   // see startPreview
     const auto clip = std::atomic_load (&playbackClip);
 
     if (clip != nullptr && clip->isOneShot && previewActive.load() && tempoSync.load()

@@ -139,7 +139,9 @@ private:
     std::shared_ptr<PreviewClip> playbackClip;
 
     // Held only for short bookkeeping, never during a render: the installation of a preview or a
-    // rendering, the clearing of both clips and the request state below.
+    // rendering, the clearing of both clips, the commands that set the position (an installation
+    // maps the position it read onto the new clip, and must not overwrite one set meanwhile) and
+    // the request state below.
     juce::CriticalSection renderLock;
     double wantedBpm = 0.0;          // the newest request's tempo and pitch, or what plays
     int wantedPitch = 0;

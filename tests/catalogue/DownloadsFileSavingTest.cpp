@@ -2,6 +2,7 @@
 
 #include "ChunkedAnswerServer.h"
 #include "DownloadsStreamTestSupport.h"
+#include "catalogue/DownloadsFolder.h"
 #include "catalogue/FileSaving.h"
 #include "support/TemporaryFolder.h"
 
@@ -101,6 +102,85 @@ TEST_F (FileSavingTest, ABodyIsCompleteOnlyWhenItsLengthOrCleanEndIsReached)
         auto body = c.makeBody();
         auto out = openTarget();
         EXPECT_EQ (copyCompleteBody (*body, *out, {}), c.complete);
+    }
+}
+
+// The sweep of stale temporary files takes exactly the names a download gives its temporary file
+// ("." and the saved name, "-", the hexadecimal of a random int, ".part", with the number JUCE adds
+// when the name is taken) and leaves every other file, however alike, as old as they all are.
+TEST_F (FileSavingTest, TheStaleFileSweepTakesOnlyTheTemporaryNamesOfDownloads)
+{
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto lastWeek = juce::Time::getCurrentTime() - juce::RelativeTime::days (7);
+
+    const auto put = [&] (const juce::String& name)
+    {
+        auto file = folder.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithText ("partial")) << name;
+        EXPECT_TRUE (file.setLastModificationTime (lastWeek)) << name;
+        return file;
+    };
+
+    const auto partial = [] (const juce::String& savedName, int unique)
+    {
+        return "." + savedName + "-" + juce::String::toHexString (unique) + ".part";
+    };
+
+    // The names JUCE gives a second temporary file of the same name: "_2" after a digit, "2" after
+    // a letter.
+    const auto sibling = [&] (const juce::String& name)
+    {
+        put (name);
+        return folder.getChildFile (name).getNonexistentSibling (false).getFileName();
+    };
+
+    const auto kick = sampleFileName (1001, "kick.wav");
+
+    struct Case
+    {
+        juce::String name;
+        bool removed;
+    };
+
+    const Case cases[] = {
+        { partial (kick, 0x3fa2b1c0), true },
+        { partial (kick, 0), true },
+        { partial (kick, -1), true },                                   // ffffffff
+        { partial (packFileName (7, "drums.zip"), 0x1a), true },
+        { partial (packFileName (7, ""), 0xabc), true },
+        { partial (sampleFileName (12, "deep-bass-01.wav"), 0x7b), true },
+        { partial (sampleFileName (-5, "odd.wav"), 0x1a), true },
+        { sibling (partial (kick, 0x3fa2)), true },
+        { sibling (partial (kick, 0x3fab)), true },
+        { ".notes-2024.part", false },
+        { ".sync-conflict.part", false },
+        { ".notes.part", false },
+        { "." + kick + "-3FA2.part", false },                         // upper case
+        { "." + kick + "-3fa2b1c0d.part", false },                    // nine digits
+        { "." + kick + "-03fa.part", false },                         // a leading zero
+        { "." + kick + "-.part", false },
+        { "." + kick + "-3fa2g.part", false },
+        { "." + kick + "-3fa2_1.part", false },                       // JUCE's numbers begin at 2
+        { "." + kick + "-3fab_2.part", false },                       // "_" only after a digit
+        { "." + kick + "-3fa2.part.bak", false },
+        { "." + kick + "-3fa2.PART", false },
+        { kick + "-3fa2.part", false },                                // no leading dot
+        { ".x1001-kick.wav-3fa2.part", false },
+        { ".01001-kick.wav-3fa2.part", false },
+        { ".1001kick.wav-3fa2.part", false },
+        { ".pack-kick.wav-3fa2.part", false },
+        { ".pack--3fa2.part", false },
+    };
+
+    for (const auto& c : cases)
+        put (c.name);
+
+    removeStalePartialFiles (folder);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name.toStdString());
+        EXPECT_EQ (folder.getChildFile (c.name).exists(), ! c.removed);
     }
 }
 

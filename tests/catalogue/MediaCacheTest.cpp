@@ -3,6 +3,7 @@
 #include "ChunkedAnswerServer.h"
 #include "DownloadsStreamTestSupport.h"
 #include "FixedAnswerServer.h"
+#include "TrickleAnswerServer.h"
 #include "catalogue/MediaCache.h"
 #include "catalogue/MediaCacheDetail.h"
 #include "support/ServiceTest.h"
@@ -536,6 +537,85 @@ TEST_F (MediaFetchTest, OversizedImagesAreFailedFetches)
         EXPECT_EQ (server.requests(), c.fetched ? 1 : 2);
         EXPECT_EQ (detail::cachedImageKeys().size(), c.fetched ? 1u : 0u);
     }
+}
+
+// A cover that trickles in (150 bytes a second, too fast for the connection's time-out) is cut off
+// at its fetch's deadline and fails, so it holds an artwork job no longer than that, and the
+// covers queued behind it get through. Four threads stand in for the four artwork jobs: each
+// fetches a trickling cover first, then ten covers of the local service.
+TEST_F (MediaFetchTest, TricklingArtworkIsCutOffAtItsDeadlineAndTheCoversBehindItGetThrough)
+{
+    constexpr int jobs = 4;
+    constexpr int coversPerJob = 10;
+
+    // The trickling fetches get a deadline of the test's own, far below the 30 s their bodies
+    // take to arrive whole. It is back to its own value before any cover behind them starts, so
+    // that a slow machine cannot cut those off.
+    struct ShortDeadline
+    {
+        ShortDeadline()  { detail::setArtworkFetchDeadlineForTesting (1500); }
+        ~ShortDeadline() { detail::setArtworkFetchDeadlineForTesting (0); }
+    };
+
+    auto shortDeadline = std::make_unique<ShortDeadline>();
+    juce::WaitableEvent deadlineRestored { true };
+
+    // A whole cover, which the PNG reader decodes up to its end chunk.
+    auto body = png (16, 16);
+    body.setSize (300 * testsupport::TrickleAnswerServer::bytesPerStep, true);
+    testsupport::TrickleAnswerServer trickling (body);
+    ASSERT_TRUE (trickling.isListening());
+
+    std::vector<juce::Image> trickled (jobs);
+    std::vector<std::vector<juce::Image>> covers (jobs);
+    std::vector<std::thread> threads;
+
+    for (int job = 0; job < jobs; ++job)
+    {
+        threads.emplace_back ([&, job]
+        {
+            trickled[(size_t) job] = fetchImage (trickling.url ("/cover-" + juce::String (job) + ".png"), 84);
+            deadlineRestored.wait (-1);
+
+            // Twenty packs, each as PNG and as JPEG: forty covers of their own.
+            for (int i = 0; i < coversPerJob; ++i)
+            {
+                const auto cover = job * coversPerJob + i;
+                const auto path = "/media/artwork/pack-" + juce::String (1 + cover / 2) + (cover % 2 == 0 ? ".png" : ".jpg");
+                covers[(size_t) job].push_back (fetchImage (url (path), 84));
+            }
+        });
+    }
+
+    // A fetch takes its deadline before it sends its request.
+    for (int wait = 0; wait < 1200 && trickling.requests() < jobs; ++wait)
+        juce::Thread::sleep (50);
+
+    shortDeadline.reset();
+    deadlineRestored.signal();
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (trickling.requests(), jobs);
+
+    for (int job = 0; job < jobs; ++job)
+    {
+        SCOPED_TRACE (job);
+        EXPECT_FALSE (trickled[(size_t) job].isValid()) << "a cover cut off is a failed fetch";
+
+        for (const auto& cover : covers[(size_t) job])
+            EXPECT_TRUE (cover.isValid());
+    }
+
+    EXPECT_EQ (detail::cachedImageKeys().size(), (size_t) (jobs * coversPerJob)) << "nothing of the trickling covers is kept";
+
+    // Each trickling connection was closed by the client with most of its body unsent; the
+    // server notices at its next step or the one after.
+    for (int wait = 0; wait < 1200 && trickling.abandoned() < jobs; ++wait)
+        juce::Thread::sleep (50);
+
+    EXPECT_EQ (trickling.abandoned(), jobs);
 }
 
 TEST_F (MediaFetchTest, APreviewIsDownloadedOnceAndThenServedFromTheCache)

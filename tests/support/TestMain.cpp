@@ -78,6 +78,13 @@ int main (int argc, char** argv)
    #else
     talvoren::testsupport::restartOnOwnDisplayIfMarked (argc, argv);
     ::testing::InitGoogleTest (&argc, argv);
+
+    // The build lists the tests to register them with CTest, often where no display is meant to
+    // be reached: without DISPLAY, JUCE's window system goes to ":0", and a display there that
+    // never answers would hold the build. The list needs neither JUCE nor a display.
+    if (GTEST_FLAG_GET (list_tests))
+        return RUN_ALL_TESTS();
+
     juce::ScopedJuceInitialiser_GUI juce;
     installHostXErrorHandler();
    #endif

@@ -231,8 +231,8 @@ TEST_F (DownloadsWindowThreadedTest, OpeningTheWindowRemovesStaleTemporaryFiles)
     };
 
     const juce::File stale[] = { put (".1001-kick.wav-3fa2b1c0.part", lastWeek),
-                                 put (".pack-1-drums.zip-ffffffff_2.part", now - juce::RelativeTime::hours (2)) };
-    const juce::File kept[] = { put (".1002-snare.wav-0badf00d.part", now),
+                                 put (".pack-1-drums.zip-ffffffff2.part", now - juce::RelativeTime::hours (2)) };
+    const juce::File kept[] = { put (".1002-snare.wav-badf00d.part", now),
                                 put ("1003-hat.wav", lastWeek),
                                 put (".notes.part", lastWeek) };
 

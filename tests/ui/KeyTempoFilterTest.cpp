@@ -1,6 +1,7 @@
 // The key filter with its panel and the tempo filter with its mode box, its button and its
 // pop-up: the choices, the texts, what reaches the search, and the pop-ups opened and closed.
 
+#include "AssertionLog.h"
 #include "EditorTestRig.h"
 #include "PopUpTestSupport.h"
 
@@ -8,8 +9,6 @@
 #include "ui/lookandfeel/ThemeColours.h"
 
 #include <cmath>
-#include <iostream>
-#include <sstream>
 
 namespace talvoren
 {
@@ -52,19 +51,6 @@ float drawnPosition (juce::Slider& slider, double value)
     return start + (float) ((value - slider.getMinimum()) / (slider.getMaximum() - slider.getMinimum())) * (end - start);
 }
 
-/** JUCE's assertions in a debug build, which print and carry on. */
-class AssertionLog
-{
-public:
-    AssertionLog() : previous (std::cerr.rdbuf (captured.rdbuf())) {}
-    ~AssertionLog() { std::cerr.rdbuf (previous); }
-
-    std::string text() const { return captured.str(); }
-
-private:
-    std::stringstream captured;
-    std::streambuf* previous;
-};
 } // namespace
 
 class KeyTempoFilterTest : public EditorTest

@@ -2,6 +2,7 @@
 // bars, seeking and playhead, the key label's small accidentals, the duration text and the
 // publisher link's colours. Drawing is checked shape by shape through a recording context.
 
+#include "AssertionLog.h"
 #include "RecordingGraphics.h"
 
 #include "ui/lookandfeel/TalvorenLookAndFeel.h"
@@ -175,12 +176,14 @@ TEST (RowControlsTest, PreviewButtonChangesTitleAndRepaintsOnlyOnAChange)
     EXPECT_EQ (button.getTitle(), "Play preview");
 }
 
-// Peaks are scaled so that the largest value is full height; without a positive value nothing
-// is drawn at all.
+// Peaks are scaled so that the largest magnitude, negative or positive, is full height; when every
+// magnitude is zero nothing is drawn at all. Whatever the service sends, every bar is drawn, without
+// a JUCE assertion, at a finite height of at least 1 px and at most the view's.
 TEST (RowControlsTest, WaveformScalesItsPeaks)
 {
     constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
     constexpr auto inf = std::numeric_limits<float>::infinity();
+    constexpr auto denormal = std::numeric_limits<float>::denorm_min();
 
     struct Case
     {
@@ -191,18 +194,23 @@ TEST (RowControlsTest, WaveformScalesItsPeaks)
 
     const Case cases[] = {
         { "plain", { 0.5f, 1.0f, 0.25f }, { 24.0f, 48.0f, 12.0f } },
-        { "a negative value larger than the largest", { -2.0f, 1.0f }, { 96.0f, 48.0f } },
+        { "a negative value larger than the largest", { -2.0f, 1.0f }, { 48.0f, 24.0f } },
+        { "only negative values", { -1.0f, -0.5f }, { 48.0f, 24.0f } },
+        { "a tiny positive maximum with huge negative peaks", { 1.0e-30f, -3.0e38f, 1.0e-30f, -1.5e38f }, { 0.0f, 48.0f, 0.0f, 24.0f } },
         { "only zeros", { 0.0f, 0.0f }, {} },
-        { "only negative values", { -1.0f, -0.5f }, {} },
+        { "zeros and a negative zero", { 0.0f, -0.0f }, {} },
         { "nothing", {}, {} },
         { "values that are not finite left out", { 1.0f, nan, inf, 0.5f, -inf }, { 48.0f, 24.0f } },
+        { "not finite with a tiny maximum and a huge negative peak", { nan, 1.0e-30f, -inf, -3.0e38f, inf }, { 0.0f, 48.0f } },
         { "nothing finite", { nan, inf }, {} },
         { "near the largest float", { 3.0e38f, -1.5e38f }, { 48.0f, 24.0f } },
+        { "denormals alone", { denormal, -2.0f * denormal }, { 24.0f, 48.0f } },
+        { "denormals beside a normal peak", { denormal, -1.0f, 0.0f }, { 0.0f, 48.0f, 0.0f } },
     };
 
-    for (const auto& c : cases)
+    // A lambda, so that a failed assertion ends only its own case.
+    const auto check = [] (const Case& c)
     {
-        SCOPED_TRACE (c.name);
         WaveformView view;
         view.setSize (32, 32);
         view.setWaveform ({ 1.0f, 0.5f });   // replaced, not added to
@@ -210,29 +218,29 @@ TEST (RowControlsTest, WaveformScalesItsPeaks)
         ASSERT_EQ (view.peaks.size(), c.peaks.size());
 
         for (size_t i = 0; i < c.peaks.size(); ++i)
-            EXPECT_FLOAT_EQ (view.peaks[i], c.peaks[i]) << i;
+            EXPECT_NEAR (view.peaks[i], c.peaks[i], 1.0e-6f) << i;
 
+        AssertionLog assertions;
         const auto shapes = paintWaveform (view);
+        EXPECT_EQ (assertions.text(), "");
 
         if (c.peaks.empty())
-        {
             EXPECT_TRUE (shapes.empty());
-        }
-        else if (c.values[0] < 0.0f)
-        {
-            // 96 x 32 / 48 is cut to the view's 32.
-            for (const auto& bar : only (shapes, Kind::rect))
-                EXPECT_FLOAT_EQ (bar.bounds.getHeight(), 32.0f);
-        }
         else
+            EXPECT_FALSE (shapes.empty());
+
+        for (const auto& bar : only (shapes, Kind::rect))
         {
-            // Every bar is drawn from 1 px to the view's height.
-            for (const auto& bar : only (shapes, Kind::rect))
-            {
-                EXPECT_GE (bar.bounds.getHeight(), 1.0f);
-                EXPECT_LE (bar.bounds.getHeight(), 32.0f);
-            }
+            EXPECT_TRUE (std::isfinite (bar.bounds.getY()) && std::isfinite (bar.bounds.getHeight())) << bar.bounds.toString();
+            EXPECT_GE (bar.bounds.getHeight(), 1.0f);
+            EXPECT_LE (bar.bounds.getHeight(), 32.0f);
         }
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        check (c);
     }
 }
 

@@ -25,19 +25,22 @@ void WaveformView::setWaveform (const std::vector<float>& values)
     const auto isFinite = [] (float value) { return std::isfinite (value); };
     auto largest = 0.0f;
 
+    // The largest magnitude, negative peaks included: measured against a tiny positive maximum
+    // alone, a large negative peak overflowed to infinity, and bars between infinities were NaN.
     for (const auto value : values)
         if (isFinite (value))
-            largest = std::max (largest, value);
+            largest = std::max (largest, std::abs (value));
 
     if (! (largest > 0.0f))
         return;
 
     peaks.reserve (values.size());
 
-    // Divided first, so that peaks near float's largest value do not overflow on the way.
+    // Divided first, so that peaks near float's largest value do not overflow on the way; the
+    // share is kept within 0..1 whatever the rounding.
     for (const auto value : values)
         if (isFinite (value))
-            peaks.push_back (std::abs (value) / largest * 48.0f);
+            peaks.push_back (juce::jlimit (0.0f, 1.0f, std::abs (value) / largest) * 48.0f);
 
     repaint();
 }

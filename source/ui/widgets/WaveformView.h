@@ -15,8 +15,8 @@ class WaveformView : public juce::Component
 public:
     WaveformView();
 
-    /** Scales the peaks so the largest value is full height (48); nothing without a positive value.
-        Values that are not finite are left out. */
+    /** Scales the peaks' magnitudes so the largest is full height (48); nothing when every
+        magnitude is zero. Values that are not finite are left out. */
     void setWaveform (const std::vector<float>& values);
     /** Clamped to 0..1; repaints on a change. */
     void setProgress (double fraction);

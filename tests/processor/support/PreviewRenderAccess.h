@@ -25,6 +25,14 @@ struct PreviewRenderTestAccess
     static double renderedBpm (const TessunAudioProcessor& p)             { return p.renderedBpm.load(); }
     static void setHostBpm (TessunAudioProcessor& p, double bpm)          { p.hostBpm = bpm; }
 
+    /** The progress, read under the render lock: an installation swaps the clip and maps the
+        position onto it under that lock, so the two are read from the same clip. */
+    static double progress (TessunAudioProcessor& p)
+    {
+        const juce::ScopedLock lock (p.renderLock);
+        return p.getPreviewProgress();
+    }
+
     /** True once no render waits or runs. */
     static bool isIdle (TessunAudioProcessor& p) { return p.renderThread.isIdle(); }
 
