@@ -1,7 +1,8 @@
 # The Windows test programs, cross-built with the Windows plug-in and run under wine by
 # scripts/windows-test.sh, each as one wine process (a wine process takes seconds to start, so
-# CTest's one process per test would take most of the run). The processor and catalogue suites;
-# the window suites, the sanitizer runs and the driven window test are the Linux build's. Their
+# CTest's one process per test would take most of the run). The processor and catalogue suites,
+# and of the window suites the one that asks Windows itself whether a window shows; the other
+# window suites, the sanitizer runs and the driven window test are the Linux build's. Their
 # local services and their MP3 and Windows Media fixtures come from the test bridge, a Linux
 # program of the Linux test build (support/TestBridge.h).
 file(GLOB tessun_windows_test_sources CONFIGURE_DEPENDS
@@ -17,7 +18,9 @@ add_executable(tessun_tests
     "${CMAKE_CURRENT_SOURCE_DIR}/support/LocalServiceProcessBridged.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/support/TestBridgeClient.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/support/TemporaryFolder.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/support/TestMain.cpp")
+    "${CMAKE_CURRENT_SOURCE_DIR}/support/TestMain.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/ui/NativeWindowVisibilityTest.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/ui/NativeWindowSupport.cpp")
 tessun_use_core(tessun_tests)
 target_link_libraries(tessun_tests PRIVATE GTest::gtest GTest::gmock Threads::Threads)
 

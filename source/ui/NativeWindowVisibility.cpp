@@ -6,6 +6,10 @@
 
 #include "NativeWindowVisibility.h"
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
 namespace talvoren
 {
 
@@ -32,6 +36,15 @@ bool isNativeWindowViewable (const juce::Component& component)
         return true;
 
     return attributes.map_state == IsViewable;
+   #elif JUCE_WINDOWS
+    const auto window = (HWND) peer->getNativeHandle();
+
+    if (window == nullptr)
+        return true;
+
+    // Visible means this window and every window it sits in have the visible style, the host's
+    // included; a minimised top-level window shows none of them.
+    return ::IsWindowVisible (window) != FALSE && ::IsIconic (::GetAncestor (window, GA_ROOT)) == FALSE;
    #else
     return true;
    #endif

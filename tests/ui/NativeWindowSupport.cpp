@@ -1,11 +1,40 @@
 // The X headers come with JUCE's X11 helpers; no other JUCE header may come first.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#if defined (__linux__)
+ #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#endif
 
 #include "NativeWindowSupport.h"
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
 
 namespace talvoren::testsupport
 {
 
+#if JUCE_WINDOWS
+bool setNativeWindowMapped (juce::Component& component, bool mapped)
+{
+    auto* peer = component.getPeer();
+
+    if (peer == nullptr)
+        return false;
+
+    ::ShowWindow ((HWND) peer->getNativeHandle(), mapped ? SW_SHOWNA : SW_HIDE);
+    return true;
+}
+
+bool setNativeWindowMinimised (juce::Component& component, bool minimised)
+{
+    auto* peer = component.getPeer();
+
+    if (peer == nullptr)
+        return false;
+
+    ::ShowWindow ((HWND) peer->getNativeHandle(), minimised ? SW_MINIMIZE : SW_RESTORE);
+    return true;
+}
+#else
 bool setNativeWindowMapped (juce::Component& component, bool mapped)
 {
     auto* peer = component.getPeer();
@@ -27,5 +56,6 @@ bool setNativeWindowMapped (juce::Component& component, bool mapped)
     x->xSync (display, False);
     return true;
 }
+#endif
 
 } // namespace talvoren::testsupport
