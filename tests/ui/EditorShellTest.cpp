@@ -2,7 +2,7 @@
 // its jobs are still on their way.
 
 #include "EditorTestRig.h"
-#include "PointerSupport.h"
+#include "support/PointerSupport.h"
 
 #include "catalogue/CredentialStore.h"
 #include "catalogue/DownloadsFolder.h"
