@@ -144,14 +144,14 @@ public:
 
    #if JUCE_WINDOWS
     // JUCE's WinINet stream ignores what InternetReadFile returns: a read that failed (a
-    // connection that broke mid-body) reads as the body's end. The failure is still in the
-    // thread's last error when the read returns, as nothing runs between the two.
+    // connection reset mid-body) reads as data and then as the body's end. The failure is still
+    // in the thread's last error when the read returns, as nothing else runs in between.
     int read (void* buffer, int bytes) override
     {
         ::SetLastError (ERROR_SUCCESS);
         const auto got = juce::WebInputStream::read (buffer, bytes);
 
-        if (got == 0 && bytes > 0 && ::GetLastError() != ERROR_SUCCESS)
+        if (::GetLastError() != ERROR_SUCCESS)
             readFailed = true;
 
         return got;

@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueClient.h"
 #include "support/ServiceTest.h"
+#include "support/Wine.h"
 
 namespace talvoren
 {
@@ -69,6 +70,9 @@ TEST_F (ActivityTest, PostsTheReportAsJsonTextWithTheTokenAndContentType)
 
 TEST_F (ActivityTest, SilentServiceIsLeftBeforeItAnswers)
 {
+    if (testsupport::runsUnderWine())
+        GTEST_SKIP() << "wine's WinINet keeps no receive time-out set on a session, where JUCE sets it";
+
     // The service holds its answer far longer than the post's 2 s time-out. (On Linux the
     // transport's low-speed check averages over a few seconds, so a report's own upload keeps a
     // silent answer alive for up to about 5 s; the delay leaves ample room beyond that.)
@@ -84,6 +88,10 @@ TEST_F (ActivityTest, SilentServiceIsLeftBeforeItAnswers)
 
 TEST (ActivityWithoutService, ReturnsWhenNothingListensOrNothingAnswers)
 {
+    if (testsupport::runsUnderWine())
+        GTEST_SKIP() << "wine's WinINet keeps no receive time-out set on a session, where JUCE sets it: "
+                        "a listener that never answers would hold the report for good";
+
     juce::StreamingSocket closed;
     ASSERT_TRUE (closed.createListener (0, "127.0.0.1"));
     const auto closedPort = closed.getBoundPort();

@@ -198,10 +198,10 @@ TEST_F (PackDownloadTest, AnArchiveThatAReaderHoldsOpenIsReplacedWhole)
 
     const auto older = juce::String::repeatedString ("older archive ", 4096);
     ASSERT_TRUE (first.file.replaceWithText (older));
-    juce::FileInputStream reader (first.file);
-    ASSERT_TRUE (reader.openedOk());
+    auto reader = std::make_unique<juce::FileInputStream> (first.file);
+    ASSERT_TRUE (reader->openedOk());
     char head[6] = {};
-    ASSERT_EQ (reader.read (head, 6), 6);
+    ASSERT_EQ (reader->read (head, 6), 6);
     ASSERT_EQ (juce::String (head, 6), "older ");
 
     auto again = client.downloadPackArchive (packId, 0, {});
@@ -211,11 +211,15 @@ TEST_F (PackDownloadTest, AnArchiveThatAReaderHoldsOpenIsReplacedWhole)
     juce::MemoryBlock now;
     EXPECT_TRUE (first.file.loadFileAsData (now));
     EXPECT_EQ (now, served);
-    EXPECT_EQ (downloadedNames(), juce::StringArray (first.file.getFileName()));
 
     juce::MemoryBlock rest;
-    reader.readIntoMemoryBlock (rest);
+    reader->readIntoMemoryBlock (rest);
     EXPECT_EQ (rest.toString(), older.substring (6)) << "the reader's file changed under it";
+
+    // Once the reader lets go, only the new archive is left: the system may keep the older one,
+    // under a name of its own, for as long as it is open (wine does).
+    reader.reset();
+    EXPECT_EQ (downloadedNames(), juce::StringArray (first.file.getFileName())) << downloadedNames().joinIntoString (" | ");
 }
 
 } // namespace

@@ -177,14 +177,18 @@ TEST (FolderMakingThreaded, TwoMakingTheDownloadsFolderAtOnceBothSucceed)
         std::atomic<int> ready { 0 };
         juce::Result results[] = { juce::Result::fail ("not run"), juce::Result::fail ("not run") };
 
+        // Each thread its own copy of the path's text, as two jobs have: on Windows JUCE writes a
+        // string's wide-character copy into the string itself, so one String object converted on
+        // two threads at once is a race of the test's own making.
         const auto create = [&] (int index)
         {
+            const juce::File own (juce::String (folder.getFullPathName().toRawUTF8()));
             ++ready;
 
             while (ready.load() < 2)
                 std::this_thread::yield();
 
-            results[index] = createFolderIfMissing (folder);
+            results[index] = createFolderIfMissing (own);
         };
 
         std::thread first (create, 0), second (create, 1);

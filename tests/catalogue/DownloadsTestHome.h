@@ -14,14 +14,15 @@ namespace talvoren::testsupport
 #if JUCE_WINDOWS
 /** On Windows the downloads folder lies under the user's profile folder, which nothing in this
     process can move: the Windows test programs run in a throw-away profile of their own (a wine
-    prefix of scripts/windows-test.sh, which the test main insists on), and this empties that
-    profile of the plug-in's downloads for its lifetime instead. `folder()` is the profile as
-    Windows names it to every program, in USERPROFILE. */
+    prefix of scripts/windows-test.sh, which the test main insists on), and this gives that
+    profile an empty Downloads folder for its lifetime instead, put back after tests that put
+    something else in its place. `folder()` is the profile as Windows names it to every program,
+    in USERPROFILE. */
 class ScopedTemporaryHome
 {
 public:
-    ScopedTemporaryHome() : home (juce::SystemStats::getEnvironmentVariable ("USERPROFILE", {})) { removeDownloads(); }
-    ~ScopedTemporaryHome() { removeDownloads(); }
+    ScopedTemporaryHome() : home (juce::SystemStats::getEnvironmentVariable ("USERPROFILE", {})) { emptyDownloads(); }
+    ~ScopedTemporaryHome() { emptyDownloads(); }
 
     ScopedTemporaryHome (const ScopedTemporaryHome&) = delete;
     ScopedTemporaryHome& operator= (const ScopedTemporaryHome&) = delete;
@@ -29,10 +30,16 @@ public:
     const juce::File& folder() const { return home; }
 
 private:
-    void removeDownloads() const
+    void emptyDownloads() const
     {
-        if (home != juce::File())
-            home.getChildFile ("Downloads").getChildFile ("Talvoren Sounds").deleteRecursively();
+        if (home == juce::File())
+            return;
+
+        const auto downloads = home.getChildFile ("Downloads");
+        if (! downloads.isDirectory())
+            downloads.deleteFile();
+        downloads.getChildFile ("Talvoren Sounds").deleteRecursively();
+        downloads.createDirectory();
     }
 
     juce::File home;

@@ -7,6 +7,7 @@
 #include "catalogue/MediaCache.h"
 #include "catalogue/MediaCacheDetail.h"
 #include "support/ServiceTest.h"
+#include "support/Wine.h"
 
 #include <algorithm>
 #include <atomic>
@@ -611,7 +612,11 @@ TEST_F (MediaFetchTest, TricklingArtworkIsCutOffAtItsDeadlineAndTheCoversBehindI
     EXPECT_EQ (detail::cachedImageKeys().size(), (size_t) (jobs * coversPerJob)) << "nothing of the trickling covers is kept";
 
     // Each trickling connection was closed by the client with most of its body unsent; the
-    // server notices at its next step or the one after.
+    // server notices at its next step or the one after. (wine's WinINet goes on reading a request
+    // whose handle was closed until its body ends, where Windows cancels the read: support/Wine.h.)
+    if (testsupport::runsUnderWine())
+        return;
+
     for (int wait = 0; wait < 1200 && trickling.abandoned() < jobs; ++wait)
         juce::Thread::sleep (50);
 
@@ -670,11 +675,17 @@ TEST_F (MediaFetchTest, AFailedOrIncompletePreviewIsNotCached)
 // neither be returned nor cached. One that ends properly is both.
 TEST_F (MediaFetchTest, APreviewWithoutALengthCutOffMidwayIsNotCached)
 {
-    for (bool finish : { false, true })
+    using Ending = testsupport::ChunkedAnswerServer::Ending;
+
+    for (const auto ending : { Ending::closed, Ending::reset, Ending::finished })
     {
-        SCOPED_TRACE (finish ? "finished" : "cut off");
+        SCOPED_TRACE (testsupport::ChunkedAnswerServer::describe (ending));
+        if (testsupport::cutOffBodiesPassUnseen (ending))
+            continue;
+
+        const auto finish = ending == Ending::finished;
         detail::clearCachesForTesting();
-        testsupport::ChunkedAnswerServer server (finish);
+        testsupport::ChunkedAnswerServer server (ending);
         ASSERT_TRUE (server.isListening());
 
         auto block = fetchAudio (server.url(), [&] { server.copying.signal(); return false; });

@@ -45,19 +45,21 @@ void clickAt (juce::Point<int> screenPoint)
     sendInputs ({ down, up });
 }
 
+/** Types the text as a keyboard does: each character's key down and up, which the window turns
+    into the character itself. */
 void type (const juce::String& text)
 {
     std::vector<INPUT> inputs;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
-        INPUT key {};
-        key.type = INPUT_KEYBOARD;
-        key.ki.wScan = (WORD) p.getAndAdvance();
-        key.ki.dwFlags = KEYEVENTF_UNICODE;
-        inputs.push_back (key);
-        key.ki.dwFlags |= KEYEVENTF_KEYUP;
-        inputs.push_back (key);
+        const auto key = ::VkKeyScanW ((WCHAR) p.getAndAdvance());
+        INPUT press {};
+        press.type = INPUT_KEYBOARD;
+        press.ki.wVk = (WORD) (key & 0xff);
+        inputs.push_back (press);
+        press.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back (press);
     }
 
     sendInputs (inputs);
@@ -143,11 +145,19 @@ TEST (HostWindow, TheWindowShowsTheResultsOfASearchTypedIntoIt)
     pumpFor (300);
     pressReturn();
 
-    ASSERT_TRUE (pumpUntil ([&] { return searchedFor (service, "bass"); }, 60000))
-        << "no search for the typed text reached the service: " << juce::JSON::toString (service.requests());
+    const auto searched = pumpUntil ([&] { return searchedFor (service, "bass"); }, 60000);
 
-    // The rows, their artwork and their waveforms painted.
-    pumpFor (3000);
+    // The rows, their artwork and their waveforms painted; the picture is kept in any case, for
+    // a person to see what the window showed.
+    if (searched)
+        pumpFor (3000);
+
+    // JUCE 7 hands a Windows window's repaints to the system on the display's vertical blank,
+    // which wine's DXGI does not report on a virtual display: there a window shows what it has
+    // become only when the system asks it to paint, as the host asks here.
+    ::RedrawWindow ((HWND) editor->getWindowHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    pumpFor (500);
+
     const auto area = editor->getScreenBounds();
     const auto pixels = talvoren::testsupport::screenPixels (area);
     ASSERT_EQ (pixels.size(), (size_t) (area.getWidth() * area.getHeight())) << "the screen could not be read";
@@ -161,6 +171,8 @@ TEST (HostWindow, TheWindowShowsTheResultsOfASearchTypedIntoIt)
         ASSERT_TRUE (out.openedOk()) << path;
         juce::PNGImageFormat().writeImageToStream (imageOf (pixels, area.getWidth(), area.getHeight()), out);
     }
+
+    ASSERT_TRUE (searched) << "no search for the typed text reached the service: " << juce::JSON::toString (service.requests());
 
     // The window's own ink background fills most of it, and its lime accent shows (the focused
     // search box's outline, the playable rows' buttons): it was painted, not left blank or black.

@@ -66,12 +66,17 @@ namespace bridge
         return true;
     }
 
-    inline bool writeAll (juce::StreamingSocket& socket, const void* data, size_t size)
+    /** Writes everything, waiting up to `timeoutMs` at a time for room: an accepted socket may
+        not block, and a peer under wine reads slowly. */
+    inline bool writeAll (juce::StreamingSocket& socket, const void* data, size_t size, int timeoutMs = 60000)
     {
         const auto* bytes = static_cast<const char*> (data);
 
         while (size > 0)
         {
+            if (socket.waitUntilReady (false, timeoutMs) != 1)
+                return false;
+
             const auto written = socket.write (bytes, (int) juce::jmin<size_t> (size, 1 << 16));
             if (written <= 0)
                 return false;
