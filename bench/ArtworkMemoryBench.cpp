@@ -15,7 +15,7 @@
 #include "catalogue/ServiceEndpoint.h"
 #include "processor/TessunAudioProcessor.h"
 #include "support/LocalService.h"
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 #include "ui/EditorTestRig.h"
 
 #include <unistd.h>

@@ -29,7 +29,7 @@
 #include "processor/TessunAudioProcessor.h"
 #include "processor/support/PlaybackRig.h"
 #include "support/LocalService.h"
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 #include "ui/EditorTestRig.h"
 #include "ui/TessunAudioProcessorEditor.h"
 #include "ui/widgets/ResultRow.h"

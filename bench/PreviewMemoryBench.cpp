@@ -24,7 +24,7 @@
 #include "processor/support/AudioFixtures.h"
 #include "processor/support/PreviewRenderAccess.h"
 #include "support/LocalService.h"
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 #include "ui/EditorTestRig.h"
 
 #include <set>

@@ -6,7 +6,7 @@
 #include "WindowBenchSupport.h"
 #include "catalogue/ServiceEndpoint.h"
 #include "processor/TessunAudioProcessor.h"
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 #include "ui/TessunAudioProcessorEditor.h"
 
 namespace

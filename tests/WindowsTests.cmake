@@ -1,13 +1,14 @@
 # The Windows test programs, cross-built with the Windows plug-in and run under wine by
 # scripts/windows-test.sh, each as one wine process (a wine process takes seconds to start, so
-# CTest's one process per test would take most of the run). The processor and catalogue suites,
-# and of the window suites the one that asks Windows itself whether a window shows; the other
+# CTest's one process per test would take most of the run). The processor, catalogue and job
+# suites, and of the window suites the one that asks Windows itself whether a window shows; the other
 # window suites, the sanitizer runs and the driven window test are the Linux build's. Their
 # local services and their MP3 and Windows Media fixtures come from the test bridge, a Linux
 # program of the Linux test build (support/TestBridge.h).
 file(GLOB tessun_windows_test_sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/processor/*.cpp"
-    "${CMAKE_CURRENT_SOURCE_DIR}/catalogue/*.cpp")
+    "${CMAKE_CURRENT_SOURCE_DIR}/catalogue/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/jobs/*.cpp")
 # Counts allocations through glibc's own entry points, which Windows does not have; the audio
 # path it watches is the same code on every platform.
 list(FILTER tessun_windows_test_sources EXCLUDE REGEX "PlaybackRealtimeSafetyTest\\.cpp$")

@@ -9,8 +9,8 @@
 #include "ClipStretcher.h"
 #include "HostTransport.h"
 #include "PlaybackCommandGate.h"
-#include "ui/ModuleJobs.h"
-#include "LatestJobThread.h"
+#include "jobs/ModuleJobs.h"
+#include "jobs/LatestJobThread.h"
 
 namespace talvoren
 {

@@ -4,7 +4,7 @@
 #include "TessunAudioProcessorEditor.h"
 
 #include "catalogue/CredentialStore.h"
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 #include "ui/StoredTokenCalls.h"
 #include "ui/widgets/SignInPanel.h"
 

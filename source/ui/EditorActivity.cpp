@@ -2,7 +2,7 @@
 
 #include "TessunAudioProcessorEditor.h"
 
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 
 namespace talvoren
 {

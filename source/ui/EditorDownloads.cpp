@@ -4,7 +4,7 @@
 #include "TessunAudioProcessorEditor.h"
 
 #include "catalogue/DownloadsFolder.h"
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 #include "ui/widgets/PackConfirmation.h"
 #include "ui/widgets/ResultRow.h"
 

@@ -4,7 +4,7 @@
 
 #include "TessunAudioProcessorEditor.h"
 
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 #include "ui/lookandfeel/ComponentFlags.h"
 #include "ui/lookandfeel/ThemeColours.h"
 #include "ui/widgets/CallOutClosing.h"

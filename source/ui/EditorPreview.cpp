@@ -8,7 +8,7 @@
 #include "TessunAudioProcessorEditor.h"
 
 #include "catalogue/MediaCache.h"
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 #include "ui/widgets/ResultRow.h"
 
 namespace talvoren

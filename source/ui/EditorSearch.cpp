@@ -4,7 +4,7 @@
 
 #include "TessunAudioProcessorEditor.h"
 
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 #include "ui/widgets/ResultRow.h"
 
 namespace talvoren

@@ -8,7 +8,7 @@
 #include "catalogue/CredentialStore.h"
 #include "catalogue/DownloadsFolder.h"
 #include "catalogue/FileSaving.h"
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 #include "ui/StoredTokenCalls.h"
 #include "ui/widgets/ResultRow.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/SerialJobQueue.h"
+#include "jobs/SerialJobQueue.h"
 
 namespace talvoren
 {

@@ -11,7 +11,7 @@
 #include "catalogue/CatalogueClient.h"
 #include "catalogue/ServiceEndpoint.h"
 #include "processor/TessunAudioProcessor.h"
-#include "ui/SerialJobQueue.h"
+#include "jobs/SerialJobQueue.h"
 #include "ui/ShowingWatcher.h"
 #include "ui/WindowSizeRules.h"
 #include "ui/PreparedPreviewCache.h"

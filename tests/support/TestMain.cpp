@@ -7,7 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "catalogue/CredentialStore.h"
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 
 #include <cstdio>
 #include <string>

@@ -8,7 +8,7 @@
 
 #include "catalogue/CredentialStore.h"
 #include "catalogue/DownloadsFolder.h"
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 
 namespace talvoren::testsupport
 {

@@ -8,7 +8,7 @@
 #include "catalogue/DownloadsFolder.h"
 #include "processor/support/AudioFixtures.h"
 #include "processor/support/PreviewRenderAccess.h"
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 #include "ui/NativeWindowVisibility.h"
 
 namespace talvoren

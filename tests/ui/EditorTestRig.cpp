@@ -2,7 +2,7 @@
 
 #include "catalogue/CredentialStore.h"
 #include "catalogue/ServiceEndpoint.h"
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 
 namespace talvoren::testsupport
 {

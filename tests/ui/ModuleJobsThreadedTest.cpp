@@ -12,8 +12,8 @@
 #include "catalogue/RequestStreams.h"
 #include "support/ServiceTest.h"
 #include "support/TemporaryFolder.h"
-#include "ui/BackgroundJob.h"
-#include "ui/ModuleJobs.h"
+#include "jobs/BackgroundJob.h"
+#include "jobs/ModuleJobs.h"
 
 #include <atomic>
 

@@ -13,7 +13,7 @@
 #include "processor/support/AudioFixtures.h"
 #include "processor/support/PlaybackRig.h"
 #include "processor/support/PreviewRenderAccess.h"
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "support/PointerSupport.h"
 
 #include "catalogue/DownloadsFolder.h"
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 #include "ui/lookandfeel/ComponentFlags.h"
 #include "ui/lookandfeel/ThemeColours.h"
 

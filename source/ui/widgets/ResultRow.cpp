@@ -3,7 +3,7 @@
 #include "catalogue/DownloadsFolder.h"
 #include "catalogue/MediaCache.h"
 #include "DurationFormat.h"
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 #include "ui/lookandfeel/ComponentFlags.h"
 #include "ui/lookandfeel/ControlStyles.h"
 #include "ui/lookandfeel/TalvorenLookAndFeel.h"

@@ -6,7 +6,7 @@
 
 #include "catalogue/DownloadsFolder.h"
 #include "catalogue/MediaCache.h"
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 
 namespace talvoren
 {

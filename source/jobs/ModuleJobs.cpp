@@ -1,7 +1,7 @@
 #include "ModuleJobs.h"
 
 #include "catalogue/RequestStreams.h"
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 
 #include <deque>
 #include <functional>

@@ -2,7 +2,7 @@
 // an answer from a cache) must neither touch their thread's storage after it has gone nor be
 // lost from the running count. The sanitizer builds see the first; every build the second.
 
-#include "ui/BackgroundJob.h"
+#include "jobs/BackgroundJob.h"
 
 #include <gtest/gtest.h>
 
