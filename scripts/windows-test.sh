@@ -131,7 +131,7 @@ report() {
     local name="$1" status="$2"
     if [[ "$status" -eq 0 ]] && grep -q '^\[  PASSED  \]' "$logs/$name.txt"; then
         echo "windows-test: $name passed: $(grep -E '^\[==========\] [0-9]+ tests? from' "$logs/$name.txt" | tail -n 1)"
-        grep -E '^\[  SKIPPED \] [A-Za-z]' "$logs/$name.txt" | sed 's/^/windows-test:   /' || true
+        grep -E '^\[  SKIPPED \] [A-Za-z].* \([0-9]+ ms\)$' "$logs/$name.txt" | sed 's/^/windows-test:   /' || true
     else
         echo "windows-test: $name FAILED (status $status)"
         grep -E '^\[  FAILED  \] [A-Za-z]|Failure$|Unhandled' "$logs/$name.txt" | head -n 40 || true
