@@ -187,4 +187,44 @@ TEST_F (FactoryIdentity, ExportsTheComponentAndTheControllerWithVst2CompatibleId
     }
 }
 
+#if JUCE_WINDOWS
+// What Windows shows of the module file itself (its properties in Explorer, a host's plug-in list).
+TEST (ModuleVersionResource, NamesTheProductItsMakerAndItsVersion)
+{
+    const auto path = moduleBinary().getFullPathName();
+    DWORD ignored = 0;
+    const auto size = ::GetFileVersionInfoSizeW (path.toWideCharPointer(), &ignored);
+    ASSERT_GT (size, 0u) << "the module has no version resource";
+
+    juce::HeapBlock<char> info (size, true);
+    ASSERT_TRUE (::GetFileVersionInfoW (path.toWideCharPointer(), 0, size, info.get()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    ASSERT_TRUE (::VerQueryValueW (info.get(), L"\\", reinterpret_cast<void**> (&fixed), &fixedSize));
+    EXPECT_EQ (fixed->dwFileVersionMS, (DWORD) 0x00000001);   // 0.1
+    EXPECT_EQ (fixed->dwFileVersionLS, (DWORD) 0x00010000);   // 1.0
+    EXPECT_EQ (fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+    EXPECT_EQ (fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+
+    const struct { const wchar_t* key; const char* value; } strings[] = {
+        { L"CompanyName", "Talvoren" },
+        { L"FileDescription", "Talvoren Tessun" },
+        { L"ProductName", "Talvoren Tessun" },
+        { L"FileVersion", "0.1.1" },
+        { L"ProductVersion", "0.1.1" },
+    };
+
+    for (const auto& entry : strings)
+    {
+        SCOPED_TRACE (entry.value);
+        const auto query = juce::String ("\\StringFileInfo\\040904b0\\") + juce::String (entry.key);
+        wchar_t* text = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE (::VerQueryValueW (info.get(), query.toWideCharPointer(), reinterpret_cast<void**> (&text), &length));
+        EXPECT_EQ (juce::String (text), entry.value);
+    }
+}
+#endif
+
 } // namespace
