@@ -55,29 +55,9 @@ int loggedRequests (LocalService& service, const juce::String& path, bool unansw
     return count;
 }
 
-class HostEndsJobs : public ::testing::Test
+class HostEndsJobs : public HostedBundleTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        home = juce::File::createTempFile ("host-home");
-        ASSERT_TRUE (home.createDirectory());
-        talvoren::testsupport::setEnvironmentVariable ("HOME", home.getFullPathName());
-
-        juce::OwnedArray<juce::PluginDescription> found;
-        format().findAllTypesForFile (found, hostedBundlePath());
-        ASSERT_EQ (found.size(), 1);
-        description = *found[0];
-    }
-
-    static void TearDownTestSuite() { home.deleteRecursively(); }
-
-    static juce::VST3PluginFormat& format()
-    {
-        static juce::VST3PluginFormat vst3;
-        return vst3;
-    }
-
     /** A new instance, talking to this service, with its window open on the desktop as a host
         shows it. */
     void open (LocalService& service)
@@ -101,8 +81,6 @@ protected:
         return juce::Time::getMillisecondCounterHiRes() - start;
     }
 
-    static inline juce::File home;
-    static inline juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };

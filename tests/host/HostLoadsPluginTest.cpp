@@ -25,25 +25,9 @@ bool containsBytes (const juce::MemoryBlock& block, const char* text)
     return std::search (begin, end, text, text + std::strlen (text)) != end;
 }
 
-const juce::String bundlePath = hostedBundlePath();
-
-class HostLoadsPlugin : public ::testing::Test
+class HostLoadsPlugin : public HostedBundleTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format().findAllTypesForFile (found, bundlePath);
-        ASSERT_EQ (found.size(), 1) << "no single plug-in class in " << bundlePath;
-        description = *found[0];
-    }
-
-    static juce::VST3PluginFormat& format()
-    {
-        static juce::VST3PluginFormat vst3;
-        return vst3;
-    }
-
     static std::unique_ptr<juce::AudioPluginInstance> createInstance()
     {
         juce::String error;
@@ -51,8 +35,6 @@ protected:
         EXPECT_NE (instance, nullptr) << error;
         return instance;
     }
-
-    static inline juce::PluginDescription description;
 };
 
 TEST_F (HostLoadsPlugin, DescribesAnInstrumentWithAStereoOutput)

@@ -12,6 +12,7 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 
+#include "HostedBundle.h"
 #include "support/LocalService.h"
 #include "support/MessagePump.h"
 
@@ -165,33 +166,13 @@ struct HostWindow : juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 };
 
-class HostSizesView : public ::testing::Test
+class HostSizesView : public HostedBundleTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        home = juce::File::createTempFile ("host-home");
-        ASSERT_TRUE (home.createDirectory());
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-        juce::OwnedArray<juce::PluginDescription> found;
-        format().findAllTypesForFile (found, TESSUN_VST3_BUNDLE);
-        ASSERT_EQ (found.size(), 1);
-        description = *found[0];
-    }
-
-    static void TearDownTestSuite() { home.deleteRecursively(); }
-
-    static juce::VST3PluginFormat& format()
-    {
-        static juce::VST3PluginFormat vst3;
-        return vst3;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE (service.isRunning()) << service.startupError();
-        setenv ("TESSUN_TEST_SERVICE_ORIGIN", service.origin().toRawUTF8(), 1);
+        talvoren::testsupport::setEnvironmentVariable ("TESSUN_TEST_SERVICE_ORIGIN", service.origin());
 
         // The module that JUCE's hosting loads: opening it again hands back the same one.
         const juce::File bundle (TESSUN_VST3_BUNDLE);
@@ -311,8 +292,6 @@ protected:
         return sizeOf (rect);
     }
 
-    static inline juce::File home;
-    static inline juce::PluginDescription description;
     LocalService service;
     juce::DynamicLibrary module;
     std::unique_ptr<juce::AudioPluginInstance> instance;

@@ -10,6 +10,7 @@
 
 #include "PreviewVolumeState.h"
 #include "ScreenPixels.h"
+#include "HostedBundle.h"
 #include "support/LocalService.h"
 #include "support/MessagePump.h"
 #include "support/PointerSupport.h"
@@ -32,29 +33,9 @@ int requestCount (LocalService& service, const juce::String& path)
     return service.requests (path).size();
 }
 
-class HostTwoWindows : public ::testing::Test
+class HostTwoWindows : public HostedBundleTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        home = juce::File::createTempFile ("host-home");
-        ASSERT_TRUE (home.createDirectory());
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-        juce::OwnedArray<juce::PluginDescription> found;
-        format().findAllTypesForFile (found, TESSUN_VST3_BUNDLE);
-        ASSERT_EQ (found.size(), 1);
-        description = *found[0];
-    }
-
-    static void TearDownTestSuite() { home.deleteRecursively(); }
-
-    static juce::VST3PluginFormat& format()
-    {
-        static juce::VST3PluginFormat vst3;
-        return vst3;
-    }
-
     void TearDown() override
     {
         first.editor.reset();
@@ -72,7 +53,7 @@ protected:
     /** A new instance with its window open at `position` on the desktop, talking to `service`. */
     static void open (Hosted& hosted, LocalService& service, juce::Point<int> position)
     {
-        setenv ("TESSUN_TEST_SERVICE_ORIGIN", service.origin().toRawUTF8(), 1);
+        talvoren::testsupport::setEnvironmentVariable ("TESSUN_TEST_SERVICE_ORIGIN", service.origin());
         juce::String error;
         hosted.instance = format().createInstanceFromDescription (description, 48000.0, 512, error);
         ASSERT_NE (hosted.instance, nullptr) << error;
@@ -115,8 +96,6 @@ protected:
         talvoren::testsupport::pumpPostedMessages();
     }
 
-    static inline juce::File home;
-    static inline juce::PluginDescription description;
     std::unique_ptr<LocalService> firstService, secondService;
     Hosted first, second;
 };

@@ -9,7 +9,6 @@
 
 #include "HostedBundle.h"
 #include "ScreenPixels.h"
-#include "support/Environment.h"
 #include "support/LocalService.h"
 #include "support/MessagePump.h"
 
@@ -112,19 +111,16 @@ bool searchedFor (LocalService& service, const juce::String& text)
     return false;
 }
 
-TEST (HostWindow, TheWindowShowsTheResultsOfASearchTypedIntoIt)
+class HostWindow : public HostedBundleTest {};
+
+TEST_F (HostWindow, TheWindowShowsTheResultsOfASearchTypedIntoIt)
 {
     LocalService service;
     ASSERT_TRUE (service.isRunning()) << service.startupError();
     talvoren::testsupport::setEnvironmentVariable ("TESSUN_TEST_SERVICE_ORIGIN", service.origin());
 
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, hostedBundlePath());
-    ASSERT_EQ (found.size(), 1);
-
     juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    auto instance = format().createInstanceFromDescription (description, 48000.0, 512, error);
     ASSERT_NE (instance, nullptr) << error;
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
