@@ -24,5 +24,10 @@ add_executable(tessun_tests
     "${CMAKE_CURRENT_SOURCE_DIR}/ui/NativeWindowSupport.cpp")
 tessun_use_core(tessun_tests)
 target_link_libraries(tessun_tests PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+# The test code itself is built with light optimisation, which halves its compile time; the
+# plug-in's library that it links is the Release build that ships. (A source's own options come
+# after the -O3 that the library passes on.)
+get_target_property(tessun_windows_test_files tessun_tests SOURCES)
+set_source_files_properties(${tessun_windows_test_files} PROPERTIES COMPILE_OPTIONS -O1)
 
 add_subdirectory(host)
