@@ -18,19 +18,10 @@
 #include "jobs/BackgroundJob.h"
 #include "ui/EditorTestRig.h"
 
-#include <unistd.h>
-
 namespace talvoren
 {
 namespace
 {
-double residentMegabytes()
-{
-    juce::FileInputStream statm (juce::File ("/proc/self/statm"));
-    const auto fields = juce::StringArray::fromTokens (statm.readEntireStreamAsString(), " ", {});
-    return fields.size() > 1 ? fields[1].getDoubleValue() * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0) : 0.0;
-}
-
 double cachedImageMegabytes()
 {
     double bytes = 0.0;
@@ -96,16 +87,16 @@ void pageOfCovers (benchmark::State& state, int side, bool distinct)
 
     for (auto _ : state)
     {
-        const auto before = residentMegabytes();
+        const auto before = bench::residentMebibytes();
         access.setResults (page);
         settle();
         bench::pumpUntil ([] { return false; }, 200);  // the artwork reaches the rows
-        growth = residentMegabytes() - before;
+        growth = bench::residentMebibytes() - before;
         cached = cachedImageMegabytes();
 
         access.setResults ({});
         bench::pumpUntil ([] { return false; }, 200);
-        left = residentMegabytes() - before;
+        left = bench::residentMebibytes() - before;
     }
 
     state.counters["rss_growth_MB"] = growth;

@@ -28,20 +28,12 @@
 #include "ui/EditorTestRig.h"
 
 #include <set>
-#include <unistd.h>
 
 namespace talvoren
 {
 namespace
 {
 constexpr double mebibyte = 1024.0 * 1024.0;
-
-double residentMebibytes()
-{
-    juce::FileInputStream statm (juce::File ("/proc/self/statm"));
-    const auto fields = juce::StringArray::fromTokens (statm.readEntireStreamAsString(), " ", {});
-    return fields.size() > 1 ? fields[1].getDoubleValue() * (double) sysconf (_SC_PAGESIZE) / mebibyte : 0.0;
-}
 
 /** The audio bytes of the clips, each clip counted once however often it is named. */
 double mebibytesOf (const std::vector<std::shared_ptr<TessunAudioProcessor::PreviewClip>>& clips)
@@ -104,7 +96,7 @@ void heldAfterOneClick (benchmark::State& state, int rate, int channels, double 
         access.setResults (page);
         access.preparedPreviews()->clear();
         media_cache_detail::clearCachesForTesting();
-        const auto before = residentMebibytes();
+        const auto before = bench::residentMebibytes();
 
         auto& rows = access.resultRows();
         rows.front()->previewButton.triggerClick();
@@ -133,7 +125,7 @@ void heldAfterOneClick (benchmark::State& state, int rate, int channels, double 
         }
 
         prepared = mebibytesOf (ahead);
-        growth = residentMebibytes() - before;
+        growth = bench::residentMebibytes() - before;
     }
 
     state.counters["playing_MiB"] = playing;

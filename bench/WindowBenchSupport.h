@@ -4,6 +4,8 @@
 
 #include "support/MessagePump.h"
 
+#include <unistd.h>
+
 namespace talvoren::bench
 {
 
@@ -28,6 +30,14 @@ inline void showAsAHostDoes (juce::Component& window)
 {
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
+}
+
+/** The process's resident memory, in MiB, as the kernel counts it. */
+inline double residentMebibytes()
+{
+    juce::FileInputStream statm (juce::File ("/proc/self/statm"));
+    const auto fields = juce::StringArray::fromTokens (statm.readEntireStreamAsString(), " ", {});
+    return fields.size() > 1 ? fields[1].getDoubleValue() * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0) : 0.0;
 }
 
 } // namespace talvoren::bench

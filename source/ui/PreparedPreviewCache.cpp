@@ -40,10 +40,25 @@ juce::int64 PreparedPreviewCache::generation() const
     return clearings;
 }
 
+std::vector<PreparedPreviewCache::Entry>::iterator PreparedPreviewCache::entryFor (const PreviewKey& key)
+{
+    return std::find_if (entries.begin(), entries.end(), [&key] (const Entry& e) { return e.key.matches (key); });
+}
+
+size_t PreparedPreviewCache::heldBytes() const
+{
+    size_t held = 0;
+
+    for (const auto& entry : entries)
+        held += entry.bytes;
+
+    return held;
+}
+
 bool PreparedPreviewCache::contains (const PreviewKey& key)
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    const auto found = std::find_if (entries.begin(), entries.end(), [&key] (const Entry& e) { return e.key.matches (key); });
+    const auto found = entryFor (key);
 
     if (found == entries.end())
         return false;
@@ -66,13 +81,12 @@ TessunAudioProcessor::PreparedPreview PreparedPreviewCache::find (const PreviewK
 TessunAudioProcessor::PreparedPreview PreparedPreviewCache::take (const PreviewKey& key)
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    const auto found = std::find_if (entries.begin(), entries.end(), [&key] (const Entry& e) { return e.key.matches (key); });
+    const auto found = entryFor (key);
 
     if (found == entries.end())
         return {};
 
     auto prepared = std::move (found->prepared);
-    heldBytes -= found->bytes;
     entries.erase (found);
     return prepared;
 }
@@ -94,7 +108,6 @@ void PreparedPreviewCache::store (const PreviewKey& key, TessunAudioProcessor::P
 
         const auto drop = [&] (std::vector<Entry>::iterator entry)
         {
-            heldBytes -= entry->bytes;
             dropped.push_back (std::move (*entry));
             return entries.erase (entry);
         };
@@ -102,11 +115,10 @@ void PreparedPreviewCache::store (const PreviewKey& key, TessunAudioProcessor::P
         for (auto entry = entries.begin(); entry != entries.end();)
             entry = entry->key.matches (key) ? drop (entry) : entry + 1;
 
-        while (! entries.empty() && (entries.size() >= capacity || heldBytes + bytes > maxBytes))
+        while (! entries.empty() && (entries.size() >= capacity || heldBytes() + bytes > maxBytes))
             drop (entries.begin());
 
         entries.push_back ({ key, std::move (prepared), bytes });
-        heldBytes += bytes;
     }
     // The clips dropped are freed here, outside the lock.
 }
@@ -117,7 +129,6 @@ void PreparedPreviewCache::clear()
     {
         const std::lock_guard<std::mutex> lock (mutex);
         ++clearings;
-        heldBytes = 0;
         dropped.swap (entries);
     }
     // The clips are freed here, outside the lock.
@@ -126,7 +137,7 @@ void PreparedPreviewCache::clear()
 size_t PreparedPreviewCache::bytes() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    return heldBytes;
+    return heldBytes();
 }
 
 } // namespace talvoren

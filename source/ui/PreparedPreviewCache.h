@@ -69,9 +69,12 @@ private:
         size_t bytes = 0;
     };
 
+    // Both with the lock held.
+    std::vector<Entry>::iterator entryFor (const PreviewKey& key);
+    size_t heldBytes() const;
+
     mutable std::mutex mutex;
     std::vector<Entry> entries;   // least recently used first
-    size_t heldBytes = 0;
     juce::int64 clearings = 0;
 };
 
